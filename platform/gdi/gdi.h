@@ -1,0 +1,106 @@
+// Icon handles, bitmaps and the conversion to device-independent bits.
+//
+// An icon handle names an icon image: colour pixels with straight alpha plus a mask
+// (1 = transparent). Bitmaps are handed out by GetIconInfo as copies, in the platform's
+// convention: the mask bitmap is 1 bit per pixel (1 = transparent) and the colour bitmap is
+// 32 bits per pixel, black wherever the mask is 1. A monochrome icon has no colour bitmap; its
+// mask bitmap is twice as high (the AND mask above the XOR image).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace win {
+
+// Pixels as 0xAARRGGBB, straight (not premultiplied) alpha, rows top-down.
+struct IconImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint32_t> pixels;  // width * height
+    std::vector<uint8_t> mask;     // width * height, 1 = transparent, 0 = the pixel shows
+    bool monochrome = false;       // an icon without a colour bitmap
+};
+
+// The standard icon size of the platform.
+constexpr int32_t kStandardIconSize = 32;
+
+// Makes a new icon handle owning a copy of the image; 0 when the image is not consistent.
+HICON CreateIconFromImage(const IconImage& image);
+BOOL DestroyIcon(HICON icon);
+// The image behind a live handle, or nullptr. Valid until the handle is destroyed.
+const IconImage* GetIconImage(HICON icon);
+size_t LiveIconCount();
+
+struct ICONINFO {
+    BOOL fIcon = 0;
+    uint32_t xHotspot = 0;
+    uint32_t yHotspot = 0;
+    HBITMAP hbmMask = 0;
+    HBITMAP hbmColor = 0;
+};
+// Hands out new bitmap copies; the caller releases them with DeleteObject.
+BOOL GetIconInfo(HICON icon, ICONINFO* info);
+
+struct BITMAP {
+    int32_t bmType = 0;
+    int32_t bmWidth = 0;
+    int32_t bmHeight = 0;
+    int32_t bmWidthBytes = 0;
+    uint16_t bmPlanes = 0;
+    uint16_t bmBitsPixel = 0;
+    void* bmBits = nullptr;
+};
+// Fills a BITMAP for a bitmap handle; returns the bytes written, 0 for an unknown handle.
+int GetObjectA(HBITMAP bitmap, int size, void* out);
+BOOL DeleteObject(HBITMAP bitmap);
+size_t LiveBitmapCount();
+
+struct BITMAPINFOHEADER {
+    uint32_t biSize = 0;
+    int32_t biWidth = 0;
+    int32_t biHeight = 0;
+    uint16_t biPlanes = 0;
+    uint16_t biBitCount = 0;
+    uint32_t biCompression = 0;
+    uint32_t biSizeImage = 0;
+    int32_t biXPelsPerMeter = 0;
+    int32_t biYPelsPerMeter = 0;
+    uint32_t biClrUsed = 0;
+    uint32_t biClrImportant = 0;
+};
+
+struct RGBQUAD {
+    uint8_t rgbBlue = 0;
+    uint8_t rgbGreen = 0;
+    uint8_t rgbRed = 0;
+    uint8_t rgbReserved = 0;
+};
+
+struct BITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+};
+
+constexpr uint32_t BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+
+// Memory device contexts; GetDIBits only needs one to exist.
+HDC CreateCompatibleDC(HDC dc);
+BOOL DeleteDC(HDC dc);
+
+// Converts lines [start, start + lines) of a bitmap into the form that info->bmiHeader asks
+// for (biBitCount 1 or 4 here; rows bottom-up, each padded to 4 bytes) and fills the colour
+// table: the platform's two colours for 1 bit, its standard 16 colours for 4 bits. With bits
+// null only the header and the table are filled. Returns the number of lines copied, 0 on
+// failure.
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage);
+
+// The platform's standard 16 colours, in its order, as 0x00BBGGRR:
+// black, maroon, green, olive, navy, purple, teal, silver, grey, red, lime, yellow, blue,
+// fuchsia, aqua, white.
+extern const COLORREF kStandard16Colours[16];
+
+}  // namespace win

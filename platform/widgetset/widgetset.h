@@ -1,0 +1,184 @@
+// The one interface through which the component library reaches a window system.
+//
+// The component library keeps every control's state; a widget set only shows it. Each control
+// that is on screen has a peer, named by a PeerId that the component library issues. The library
+// creates the peer when the control is first shown (or its window is made), pushes the control's
+// whole state with UpdatePeer whenever something visible changes, and destroys the peer with the
+// control or its window. Input goes the other way, never as a call into the component library:
+// the widget set sends messages through the window procedures of platform/win (mouse presses,
+// menu commands and close requests to the form's or panel's window, CN_* notifications to the
+// control's own window, WM_DROPFILES to a window that accepts drops).
+//
+// Nothing here depends on a particular window system: the headless widget set keeps no windows
+// at all, and the Qt widget set draws real ones.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/types.h"
+
+namespace ws {
+
+using win::COLORREF;
+using win::HICON;
+using win::HWND;
+
+using PeerId = uint32_t;  // 0 = none
+
+enum class PeerKind {
+    Form,       // a top-level window
+    Label,      // static text, no window of its own
+    Memo,       // multi-line text
+    Panel,      // a container with bevels
+    GroupBox,   // a container with a caption in its frame
+    Button,     // push button
+    BitBtn,     // push button (bitmap button; here only a caption)
+    ScrollBar,
+    UpDown,     // a pair of arrows
+    StatusBar,  // one simple text panel along the bottom edge of its form
+    ListBox,
+    Image,      // shows an icon, no window of its own
+};
+
+enum class Alignment { Left, Right, Center };
+enum class BevelKind { None, Lowered, Raised };
+
+struct FontDesc {
+    std::string name;      // as the design names it, e.g. "ＭＳ Ｐゴシック"
+    int32_t height = 15;   // character height in pixels
+    bool bold = false;
+    COLORREF color = 0;    // 0x00BBGGRR
+};
+
+struct MenuItemDesc {
+    uint32_t command = 0;   // sent as WM_COMMAND (LoWord of wParam) to the form's window
+    std::string caption;    // with "&" before the access key
+    bool checked = false;
+    bool enabled = true;
+    bool visible = true;
+    std::vector<MenuItemDesc> items;  // sub-items; a top-level item with items is a drop-down
+};
+
+// The whole visible state of one control. Fields that do not apply to a kind are ignored.
+struct PeerState {
+    PeerKind kind = PeerKind::Label;
+    PeerId parent = 0;  // 0 for a form
+    HWND window = 0;    // the control's own window; 0 for controls without a window
+    std::string name;   // the component's name, e.g. "Button2" (for tests and diagnostics)
+
+    // Bounds within the parent's client area; for a form, the outer bounds on the screen.
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    bool visible = true;
+    bool enabled = true;
+    COLORREF color = 0x00FFFFFF;
+    bool transparent = false;  // labels: draw on the parent's colour instead of their own
+    FontDesc font;
+    std::string text;          // caption, or the memo's lines joined with "\r\n"
+    std::string hint;          // shown as a tooltip when non-empty and showHint
+    bool showHint = false;
+    Alignment alignment = Alignment::Left;
+
+    // Memo
+    bool readOnly = false;
+    bool wordWrap = true;
+    bool border = true;
+    bool verticalScrollBar = false;
+    bool tabStop = true;
+
+    // Panel
+    BevelKind bevelOuter = BevelKind::None;
+    BevelKind bevelInner = BevelKind::None;
+    int32_t bevelWidth = 1;
+
+    // ScrollBar and UpDown
+    bool horizontal = true;
+    int32_t min = 0, max = 100, position = 0, pageSize = 0;
+    bool wrap = false;
+
+    // StatusBar
+    bool sizeGrip = true;
+
+    // ListBox
+    std::vector<std::string> items;
+
+    // Image: icon drawn over the parent's colour with its transparency, at the top-left corner,
+    // or centred when `center` is set. The widget set copies the pixels while handling the call.
+    HICON icon = 0;
+    bool center = false;
+
+    // Form
+    HICON formIcon = 0;           // the icon of the title bar
+    bool sizeable = true;
+    bool minimizeBox = true;
+    bool maximizeBox = true;
+    std::vector<MenuItemDesc> menu;  // the main menu; empty for none
+};
+
+enum class MessageBoxIcon { None, Stop };
+
+struct MessageBoxRequest {
+    std::string title;
+    std::string text;
+    MessageBoxIcon icon = MessageBoxIcon::None;
+    std::vector<std::string> buttons{"OK"};  // the first answers Enter, the last Esc
+};
+
+enum class FileDialogKind { Open, Save };
+
+struct FileFilter {
+    std::string description;
+    std::string pattern;  // ";"-separated patterns, e.g. "*.ico"; "*.*" matches every file
+};
+
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    std::string title;
+    std::vector<FileFilter> filters;
+    int32_t filterIndex = 1;       // 1-based
+    std::string defaultExt;        // without the dot; added to a name typed without extension
+    std::string initialDir;
+    std::string fileName;
+    bool allowMultiSelect = false;
+    bool overwritePrompt = false;  // ask before accepting an existing file (Save)
+    bool fileMustExist = false;
+    bool showReadOnly = false;     // show the read-only check box
+    bool readOnlyChecked = false;
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    std::vector<std::string> files;  // full paths, in the order the dialog reports them
+    int32_t filterIndex = 1;
+    bool readOnlyChecked = false;
+};
+
+class WidgetSet {
+public:
+    virtual ~WidgetSet() = default;
+
+    virtual void CreatePeer(PeerId id, const PeerState& state) = 0;
+    virtual void UpdatePeer(PeerId id, const PeerState& state) = 0;
+    virtual void DestroyPeer(PeerId id) = 0;
+    // Raises a shown form above the others and gives it the focus.
+    virtual void BringToFront(PeerId form) = 0;
+
+    // Modal: no window of the program takes input until they return.
+    virtual FileDialogResult RunFileDialog(const FileDialogRequest& request) = 0;
+    // Returns the 0-based index of the button that closed the box.
+    virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+
+    // Runs until QuitMessageLoop; returns at once if it has already been asked to quit.
+    virtual void RunMessageLoop() = 0;
+    virtual void QuitMessageLoop() = 0;
+
+    virtual int32_t ScreenWidth() = 0;
+    virtual int32_t ScreenHeight() = 0;
+};
+
+// The widget set in use. The program installs one before it creates any component.
+WidgetSet& CurrentWidgetSet();
+void SetWidgetSet(WidgetSet* widgetSet);
+
+}  // namespace ws

@@ -1,0 +1,40 @@
+// Message numbers. The system messages keep the platform's documented values; the control
+// notifications (CN_*) are this layer's own: the window system sends them straight to the
+// control's window, where the component library turns them into the control's events.
+#pragma once
+#include "platform/win/types.h"
+
+namespace win {
+
+constexpr UINT WM_DESTROY = 0x0002;
+constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_COMMAND = 0x0111;     // menu command: LoWord(wParam) = command id
+constexpr UINT WM_LBUTTONDOWN = 0x0201; // lParam = client x, y (signed 16 bits each)
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_DROPFILES = 0x0233;   // wParam = drop handle
+constexpr UINT WM_USER = 0x0400;
+
+// Key-state flags carried in wParam of mouse messages.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+constexpr UINT CN_BASE = 0xBC00;
+constexpr UINT CN_CLICKED = CN_BASE + 1;  // button pressed and released
+constexpr UINT CN_HSCROLL = CN_BASE + 2;  // scroll bar: wParam = SB_* code, lParam = position for SB_THUMB*
+constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next), 0 down (previous)
+
+// Scroll codes of CN_HSCROLL.
+constexpr WPARAM SB_LINELEFT = 0;
+constexpr WPARAM SB_LINERIGHT = 1;
+constexpr WPARAM SB_PAGELEFT = 2;
+constexpr WPARAM SB_PAGERIGHT = 3;
+constexpr WPARAM SB_THUMBPOSITION = 4;
+constexpr WPARAM SB_THUMBTRACK = 5;
+constexpr WPARAM SB_LEFT = 6;
+constexpr WPARAM SB_RIGHT = 7;
+
+}  // namespace win
