@@ -1,0 +1,128 @@
+// The run-time library: exceptions with the platform's messages, overflow- and range-checked
+// integer arithmetic, number and text conversions, and untyped files of one-byte records with
+// an I/O check after every step. Strings are UTF-8 byte strings.
+#pragma once
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string>
+
+namespace rtl {
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message);
+    ~Exception() override;
+    const std::string& Message() const { return message_; }
+    const char* what() const noexcept override { return message_.c_str(); }
+
+private:
+    std::string message_;
+};
+
+// "整数のオーバーフロー"
+class EIntOverflow : public Exception {
+public:
+    EIntOverflow();
+};
+
+// "範囲チェックエラー"
+class ERangeError : public Exception {
+public:
+    ERangeError();
+};
+
+// StrToInt of a text that is no integer: "'%s' は有効な整数値ではありません"
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An I/O failure with the platform's code: 2, 3, 4, 5, 100, 101 have their own messages,
+// any other code reads "I/O エラー (%d)".
+class EInOutError : public Exception {
+public:
+    explicit EInOutError(int code);
+    int ErrorCode() const { return code_; }
+    static std::string MessageFor(int code);
+
+private:
+    int code_;
+};
+
+// "ファイル %s を作成できません"
+class EFCreateError : public Exception {
+public:
+    explicit EFCreateError(const std::string& fileName);
+};
+
+class EInvalidGraphic : public Exception {
+public:
+    using Exception::Exception;
+};
+inline constexpr const char* kInvalidIconMessage = "アイコンイメージが不正です";
+inline constexpr const char* kInvalidBitmapMessage = "ビットマップイメージが不正です";
+
+// Checked 32-bit arithmetic: EIntOverflow when the exact result does not fit.
+int32_t CheckedAdd(int32_t a, int32_t b);
+int32_t CheckedSub(int32_t a, int32_t b);
+int32_t CheckedMul(int32_t a, int32_t b);
+// Integer division truncating toward zero (-3 div 2 = -1); EIntOverflow for INT32_MIN div -1.
+// Division by zero raises Exception("0 による除算").
+int32_t CheckedDiv(int32_t a, int32_t b);
+int32_t CheckedMod(int32_t a, int32_t b);
+
+// Stores a value into a narrower place: ERangeError when it does not fit.
+template <typename Narrow, typename Wide>
+Narrow RangeChecked(Wide value) {
+    if constexpr (std::numeric_limits<Wide>::is_signed == std::numeric_limits<Narrow>::is_signed) {
+        if (value < static_cast<Wide>(std::numeric_limits<Narrow>::min()) ||
+            value > static_cast<Wide>(std::numeric_limits<Narrow>::max()))
+            throw ERangeError();
+    } else if constexpr (std::numeric_limits<Wide>::is_signed) {
+        if (value < 0 || static_cast<std::make_unsigned_t<Wide>>(value) >
+                             static_cast<std::make_unsigned_t<Wide>>(std::numeric_limits<Narrow>::max()))
+            throw ERangeError();
+    } else {
+        if (value > static_cast<std::make_unsigned_t<Narrow>>(std::numeric_limits<Narrow>::max()))
+            throw ERangeError();
+    }
+    return static_cast<Narrow>(value);
+}
+
+std::string IntToStr(int64_t value);
+// Decimal with optional sign and surrounding blanks, or "$" hexadecimal; EConvertError otherwise
+// and for values beyond 32 bits.
+int32_t StrToInt(const std::string& text);
+// Turns the single-byte letters a-z into A-Z; every other byte, and so every multi-byte
+// character, is left unchanged.
+std::string UpperCase(const std::string& text);
+
+// Renames a file, replacing an existing file of the new name in one atomic step.
+// False when the rename failed.
+bool RenameFile(const std::string& oldName, const std::string& newName);
+
+// Untyped files of one-byte records. Every operation raises EInOutError when it fails
+// (the I/O check after each step). File-system errors map to the platform's codes: not
+// found 2, path not found 3, too many open files 4, access denied 5, otherwise errno.
+enum class OpenMode { ReadOnly = 0, WriteOnly = 1, ReadWrite = 2 };
+// The mode in which Reset opens an existing file; the platform's default is read/write.
+extern OpenMode FileMode;
+
+struct File {
+    int fd = -1;
+    std::string name;
+};
+
+void AssignFile(File& f, const std::string& name);
+// Opens an existing file in FileMode.
+void Reset(File& f);
+// Creates the file, or empties an existing one, for writing.
+void Rewrite(File& f);
+// Reads exactly count bytes: fewer raises EInOutError(100).
+void BlockRead(File& f, void* buffer, int32_t count);
+// Writes exactly count bytes: fewer (a full disk) raises EInOutError(101).
+void BlockWrite(File& f, const void* buffer, int32_t count);
+void CloseFile(File& f);
+
+}  // namespace rtl
