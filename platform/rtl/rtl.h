@@ -32,6 +32,12 @@ public:
     ERangeError();
 };
 
+// Division by zero: "0 による除算"
+class EDivByZero : public Exception {
+public:
+    EDivByZero();
+};
+
 // StrToInt of a text that is no integer: "'%s' は有効な整数値ではありません"
 class EConvertError : public Exception {
 public:
@@ -68,7 +74,7 @@ int32_t CheckedAdd(int32_t a, int32_t b);
 int32_t CheckedSub(int32_t a, int32_t b);
 int32_t CheckedMul(int32_t a, int32_t b);
 // Integer division truncating toward zero (-3 div 2 = -1); EIntOverflow for INT32_MIN div -1.
-// Division by zero raises Exception("0 による除算").
+// Division by zero raises EDivByZero ("0 による除算").
 int32_t CheckedDiv(int32_t a, int32_t b);
 int32_t CheckedMod(int32_t a, int32_t b);
 
@@ -91,7 +97,8 @@ Narrow RangeChecked(Wide value) {
 }
 
 std::string IntToStr(int64_t value);
-// Decimal with optional sign and surrounding blanks, or "$" hexadecimal; EConvertError otherwise
+// Leading blanks, an optional sign, then decimal digits or "$"/"0x" hexadecimal (which may use
+// all 32 bits: "$FFFFFFFF" is -1); EConvertError for anything else, trailing blanks included,
 // and for values beyond 32 bits.
 int32_t StrToInt(const std::string& text);
 // Turns the single-byte letters a-z into A-Z; every other byte, and so every multi-byte
@@ -114,7 +121,10 @@ struct File {
     std::string name;
 };
 
+// Names the file; a file still open under its old name is closed first, without a check.
 void AssignFile(File& f, const std::string& name);
+// Operations on a file that is not open raise EInOutError(103). Reset and Rewrite close the
+// file first when it is open.
 // Opens an existing file in FileMode.
 void Reset(File& f);
 // Creates the file, or empties an existing one, for writing.

@@ -1,0 +1,63 @@
+#include "iconfile/correct_icon_file.h"
+
+#include "platform/rtl/rtl.h"
+#include "platform/win/files.h"
+
+namespace {
+
+// Closes what is still open, and removes the copy when this correction made it, so that a
+// failed correction leaves no half-written "$" file behind. The saved file itself is untouched.
+struct CorrectionFiles {
+    rtl::File source;
+    rtl::File copy;
+    bool copyCreated = false;
+    bool finished = false;
+
+    ~CorrectionFiles() {
+        if (finished) return;
+        CloseQuietly(source);
+        CloseQuietly(copy);
+        if (copyCreated) win::DeleteFileA(copy.name.c_str());
+    }
+
+    static void CloseQuietly(rtl::File& f) {
+        if (f.fd < 0) return;
+        try {
+            rtl::CloseFile(f);
+        } catch (const rtl::Exception&) {
+        }
+    }
+};
+
+}  // namespace
+
+void CorrectIconFile(const std::string& name) {
+    const std::string copyName = name + "$";
+    unsigned char buffer[256];
+
+    CorrectionFiles files;
+    rtl::AssignFile(files.source, name);
+    rtl::Reset(files.source);
+    rtl::AssignFile(files.copy, copyName);
+    rtl::Rewrite(files.copy);
+    files.copyCreated = true;
+
+    rtl::BlockRead(files.source, buffer, 256);
+    buffer[8] = 16;    // colour count of the directory entry
+    buffer[42] = 128;  // low byte of biSizeImage: 0x280 = colour bits + mask bits
+    rtl::BlockWrite(files.copy, buffer, 256);
+
+    rtl::BlockRead(files.source, buffer, 256);
+    rtl::BlockWrite(files.copy, buffer, 256);
+
+    rtl::BlockRead(files.source, buffer, 254);
+    rtl::BlockWrite(files.copy, buffer, 254);
+
+    rtl::CloseFile(files.source);
+    rtl::CloseFile(files.copy);
+    files.finished = true;
+
+    // The rename replaces the saved file atomically; when it fails, the corrected copy stays
+    // where it is rather than being deleted. Like the deletions it replaces, it reports nothing.
+    rtl::RenameFile(copyName, name);
+}

@@ -1,0 +1,154 @@
+#include "platform/vcl/icon_file_writer.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/rtl.h"
+
+namespace vcl {
+namespace {
+
+using namespace win;
+
+constexpr char kWriteErrorMessage[] = "ストリーム書き込みエラー";
+
+// Releases the bitmap copies that GetIconInfo hands out, also when the save fails.
+struct IconBitmaps {
+    ICONINFO info;
+    ~IconBitmaps() {
+        if (info.hbmColor) DeleteObject(info.hbmColor);
+        if (info.hbmMask) DeleteObject(info.hbmMask);
+    }
+};
+
+struct MemoryDC {
+    HDC dc = CreateCompatibleDC(0);
+    ~MemoryDC() { DeleteDC(dc); }
+};
+
+uint32_t BytesPerRow(int32_t width, int bitsPerPixel) {
+    return ((static_cast<uint32_t>(width) * bitsPerPixel + 31) / 32) * 4;
+}
+
+BITMAPINFOHEADER DibHeader(const BITMAP& bm, uint16_t bitCount, uint32_t coloursUsed) {
+    BITMAPINFOHEADER h;
+    h.biSize = 40;
+    h.biWidth = bm.bmWidth;
+    h.biHeight = bm.bmHeight;
+    h.biPlanes = 1;
+    h.biBitCount = bitCount;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = BytesPerRow(bm.bmWidth, bitCount) * static_cast<uint32_t>(bm.bmHeight);
+    h.biClrUsed = coloursUsed;
+    return h;
+}
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void PutHeader(std::vector<uint8_t>& out, const BITMAPINFOHEADER& h) {
+    Put32(out, h.biSize);
+    Put32(out, static_cast<uint32_t>(h.biWidth));
+    Put32(out, static_cast<uint32_t>(h.biHeight));
+    Put16(out, h.biPlanes);
+    Put16(out, h.biBitCount);
+    Put32(out, h.biCompression);
+    Put32(out, h.biSizeImage);
+    Put32(out, static_cast<uint32_t>(h.biXPelsPerMeter));
+    Put32(out, static_cast<uint32_t>(h.biYPelsPerMeter));
+    Put32(out, h.biClrUsed);
+    Put32(out, h.biClrImportant);
+}
+
+// Builds the whole file in memory, so that it reaches the disk in one write.
+std::vector<uint8_t> EncodeIcon(HICON icon) {
+    IconBitmaps bitmaps;
+    if (icon == 0 || !GetIconInfo(icon, &bitmaps.info)) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
+    BITMAP colourBitmap, maskBitmap;
+    // A monochrome icon has no colour bitmap whose size the header could take.
+    if (bitmaps.info.hbmColor == 0 || !GetObjectA(bitmaps.info.hbmColor, sizeof colourBitmap, &colourBitmap))
+        throw rtl::EInvalidGraphic(rtl::kInvalidBitmapMessage);
+    if (!GetObjectA(bitmaps.info.hbmMask, sizeof maskBitmap, &maskBitmap))
+        throw rtl::EInvalidGraphic(rtl::kInvalidBitmapMessage);
+
+    BITMAPINFO colourInfo{};
+    colourInfo.bmiHeader = DibHeader(colourBitmap, 4, 16);
+    BITMAPINFO maskInfo{};  // a working copy only: its header and table are not written
+    maskInfo.bmiHeader = DibHeader(maskBitmap, 1, 0);
+
+    std::vector<uint8_t> colourBits(colourInfo.bmiHeader.biSizeImage);
+    std::vector<uint8_t> maskBits(maskInfo.bmiHeader.biSizeImage);
+    {
+        MemoryDC memory;
+        if (!GetDIBits(memory.dc, bitmaps.info.hbmColor, 0, static_cast<UINT>(colourBitmap.bmHeight),
+                       colourBits.data(), &colourInfo, DIB_RGB_COLORS) ||
+            !GetDIBits(memory.dc, bitmaps.info.hbmMask, 0, static_cast<UINT>(maskBitmap.bmHeight),
+                       maskBits.data(), &maskInfo, DIB_RGB_COLORS))
+            throw rtl::EInvalidGraphic(rtl::kInvalidBitmapMessage);
+    }
+
+    const uint32_t tableBytes = 16 * 4;
+    const uint32_t imageBytes = 40 + tableBytes + static_cast<uint32_t>(colourBits.size() + maskBits.size());
+    std::vector<uint8_t> out;
+    out.reserve(6 + 16 + imageBytes);
+    // File header: reserved 0, type 1 (icon), one image.
+    Put16(out, 0);
+    Put16(out, 1);
+    Put16(out, 1);
+    // Directory entry.
+    const BITMAPINFOHEADER& ch = colourInfo.bmiHeader;
+    out.push_back(static_cast<uint8_t>(ch.biWidth));
+    out.push_back(static_cast<uint8_t>(ch.biHeight));
+    Put16(out, static_cast<uint32_t>(ch.biPlanes) * ch.biBitCount);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put32(out, imageBytes);
+    Put32(out, 6 + 16);
+    // The image: its header describes colour bits and mask together, hence twice the height.
+    BITMAPINFOHEADER imageHeader = ch;
+    imageHeader.biHeight *= 2;
+    PutHeader(out, imageHeader);
+    for (int i = 0; i < 16; ++i) {
+        const RGBQUAD& q = colourInfo.bmiColors[i];
+        out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
+    }
+    out.insert(out.end(), colourBits.begin(), colourBits.end());
+    out.insert(out.end(), maskBits.begin(), maskBits.end());
+    return out;
+}
+
+}  // namespace
+
+void WriteIconFile(HICON icon, const std::string& fileName) {
+    const std::vector<uint8_t> bytes = EncodeIcon(icon);
+
+    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw rtl::EFCreateError(fileName);
+    // Held for exclusive access while it is written.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ::close(fd);
+            throw rtl::Exception(kWriteErrorMessage);
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0) throw rtl::Exception(kWriteErrorMessage);
+}
+
+}  // namespace vcl
