@@ -1,0 +1,73 @@
+// The program's own icon: a small picture of the main window (title bar, the board with a
+// grid of coloured icons and the selection marker, the status bar), 32 x 32 in the platform's
+// standard 16 colours.
+#include "app/startup.h"
+
+#include "platform/gdi/gdi.h"
+
+namespace app {
+
+namespace {
+// One character a pixel: a hexadecimal index into the standard 16 colours, "." transparent.
+const char* const kRows[32] = {
+    "................................",
+    "..0000000000000000000000000000..",
+    ".044444444444444444444444444440.",
+    ".04fff4444444444444444444779440.",
+    ".044444444444444444444444444440.",
+    ".066666666666666666666666666660.",
+    ".066fffffffffffffffffffffff8660.",
+    ".066f88888888888888888888888660.",
+    ".066f8fffffffffffffffffffff8660.",
+    ".066f8ff99999faaaaafcccccff8660.",
+    ".066f8ff99999faaaaafcccccff8660.",
+    ".066f8ff99999faaaaafcccccff8660.",
+    ".066f8ff99999faaaaafcccccff8660.",
+    ".066f8ff99999faaaaafcccccff8660.",
+    ".066f8ffffffff99999ffffffff8660.",
+    ".066f8ffbbbbbfdddddfeeeeeff8660.",
+    ".066f8ffbbbbbfdddddfeeeeeff8660.",
+    ".066f8ffbbbbbfdddddfeeeeeff8660.",
+    ".066f8ffbbbbbfdddddfeeeeeff8660.",
+    ".066f8ffbbbbbfdddddfeeeeeff8660.",
+    ".066f8fffffffffffffffffffff8660.",
+    ".066f8ff44444f11111f22222ff8660.",
+    ".066f8ff44444f11111f22222ff8660.",
+    ".066f8ff44444f11111f22222ff8660.",
+    ".066f8ff44444f11111f22222ff8660.",
+    ".066f8ff44444f11111f22222ff8660.",
+    ".066f8fffffffffffffffffffff8660.",
+    ".066888888888888888888888888660.",
+    ".077777777777777777777777777770.",
+    ".077777777777777777777777777770.",
+    "..0000000000000000000000000000..",
+    "................................",
+};
+}  // namespace
+
+win::IconImage ProgramIconImage() {
+    win::IconImage image;
+    image.width = 32;
+    image.height = 32;
+    image.pixels.resize(32 * 32);
+    image.mask.resize(32 * 32);
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            char c = kRows[y][x];
+            size_t i = static_cast<size_t>(y * 32 + x);
+            if (c == '.') {
+                image.pixels[i] = 0;
+                image.mask[i] = 1;
+                continue;
+            }
+            int index = c <= '9' ? c - '0' : c - 'a' + 10;
+            win::COLORREF bgr = win::kStandard16Colours[index];
+            uint32_t r = bgr & 0xFF, g = (bgr >> 8) & 0xFF, b = (bgr >> 16) & 0xFF;
+            image.pixels[i] = 0xFF000000u | (r << 16) | (g << 8) | b;
+            image.mask[i] = 0;
+        }
+    }
+    return image;
+}
+
+}  // namespace app

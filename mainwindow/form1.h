@@ -1,0 +1,184 @@
+// The main window, TForm1, and the browsing state that its handlers share.
+//
+// The class declares every control, component and menu item of the window under its own name.
+// Its implementation is split by concern:
+//   form1_design.cpp    the window's design (controls, menu, dialogs) and event bindings
+//   form1_startup.cpp   Form1Create, Exit1Click, the browsing state
+//   form1_help.cpp      H1Click, About1Click
+//   form1_colours.cpp   the background colour menu
+//   form1_savemode.cpp  the save modes and the serial-number scroll bars
+// Handlers of further features add their declarations here and their bindings in
+// form1_design.cpp.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/vcl/vcl.h"
+
+class TForm1 : public vcl::TForm {
+public:
+    explicit TForm1(vcl::TComponent* AOwner);
+
+    // Controls on the window.
+    vcl::TLabel* Label4;
+    vcl::TMemo* Memo1;
+    vcl::TLabel* Label5;
+    vcl::TMemo* Memo5;
+    vcl::TUpDown* UpDown1;
+    vcl::TGroupBox* GroupBox2;
+    vcl::TPanel* Panel1;
+    vcl::TBitBtn* BitBtn3;
+    vcl::TBitBtn* BitBtn4;
+    vcl::TStatusBar* StatusBar1;
+    vcl::TListBox* ListBox1;
+    vcl::TImage* Image51;
+    // Inside GroupBox2.
+    vcl::TLabel* Label1;
+    vcl::TLabel* Label2;
+    vcl::TMemo* Memo2;
+    vcl::TMemo* Memo3;
+    vcl::TScrollBar* ScrollBar2;
+    vcl::TScrollBar* ScrollBar1;
+    vcl::TButton* Button2;
+    vcl::TMemo* Memo4;
+    // Inside Panel1: the fifty grid slots (ImageN is slot N - 1) and the selection marker.
+    vcl::TImage* Image1;
+    vcl::TImage* Image2;
+    vcl::TImage* Image3;
+    vcl::TImage* Image4;
+    vcl::TImage* Image5;
+    vcl::TImage* Image6;
+    vcl::TImage* Image7;
+    vcl::TImage* Image8;
+    vcl::TImage* Image9;
+    vcl::TImage* Image10;
+    vcl::TImage* Image11;
+    vcl::TImage* Image12;
+    vcl::TImage* Image13;
+    vcl::TImage* Image14;
+    vcl::TImage* Image15;
+    vcl::TImage* Image16;
+    vcl::TImage* Image17;
+    vcl::TImage* Image18;
+    vcl::TImage* Image19;
+    vcl::TImage* Image20;
+    vcl::TImage* Image21;
+    vcl::TImage* Image22;
+    vcl::TImage* Image23;
+    vcl::TImage* Image24;
+    vcl::TImage* Image25;
+    vcl::TImage* Image26;
+    vcl::TImage* Image27;
+    vcl::TImage* Image28;
+    vcl::TImage* Image29;
+    vcl::TImage* Image30;
+    vcl::TImage* Image31;
+    vcl::TImage* Image32;
+    vcl::TImage* Image33;
+    vcl::TImage* Image34;
+    vcl::TImage* Image35;
+    vcl::TImage* Image36;
+    vcl::TImage* Image37;
+    vcl::TImage* Image38;
+    vcl::TImage* Image39;
+    vcl::TImage* Image40;
+    vcl::TImage* Image41;
+    vcl::TImage* Image42;
+    vcl::TImage* Image43;
+    vcl::TImage* Image44;
+    vcl::TImage* Image45;
+    vcl::TImage* Image46;
+    vcl::TImage* Image47;
+    vcl::TImage* Image48;
+    vcl::TImage* Image49;
+    vcl::TImage* Image50;
+    vcl::TLabel* Label3;
+    // Components without a place on the screen.
+    vcl::TOpenDialog* OpenDialog1;
+    vcl::TSaveDialog* SaveDialog1;
+    vcl::TMainMenu* MainMenu1;
+    // Menu items.
+    vcl::TMenuItem* File1;
+    vcl::TMenuItem* Open2;
+    vcl::TMenuItem* Exit1;
+    vcl::TMenuItem* S1;
+    vcl::TMenuItem* A2;
+    vcl::TMenuItem* E1;
+    vcl::TMenuItem* C1;
+    vcl::TMenuItem* W1;
+    vcl::TMenuItem* B1;
+    vcl::TMenuItem* B2;
+    vcl::TMenuItem* G1;
+    vcl::TMenuItem* G2;
+    vcl::TMenuItem* M1;
+    vcl::TMenuItem* N1;
+    vcl::TMenuItem* O1;
+    vcl::TMenuItem* P1;
+    vcl::TMenuItem* R1;
+    vcl::TMenuItem* N2;
+    vcl::TMenuItem* Y1;
+    vcl::TMenuItem* L1;
+    vcl::TMenuItem* P2;
+    vcl::TMenuItem* A1;
+    vcl::TMenuItem* Help1;
+    vcl::TMenuItem* H1;
+    vcl::TMenuItem* About1;
+
+    // The grid slot images in slot order: GridImage(0) is Image1, GridImage(49) is Image50.
+    vcl::TImage* GridImage(int Slot) const;
+
+    void Form1Create(vcl::TObject* Sender);
+    void Exit1Click(vcl::TObject* Sender);
+    void H1Click(vcl::TObject* Sender);
+    void About1Click(vcl::TObject* Sender);
+    // Background colours.
+    void W1Click(vcl::TObject* Sender);
+    void B1Click(vcl::TObject* Sender);
+    void B2Click(vcl::TObject* Sender);
+    void G1Click(vcl::TObject* Sender);
+    void G2Click(vcl::TObject* Sender);
+    void M1Click(vcl::TObject* Sender);
+    void N1Click(vcl::TObject* Sender);
+    void O1Click(vcl::TObject* Sender);
+    void P1Click(vcl::TObject* Sender);
+    void R1Click(vcl::TObject* Sender);
+    void N2Click(vcl::TObject* Sender);
+    void Y1Click(vcl::TObject* Sender);
+    void L1Click(vcl::TObject* Sender);
+    void P2Click(vcl::TObject* Sender);
+    void A1Click(vcl::TObject* Sender);
+    // Save modes and serial numbers.
+    void A2Click(vcl::TObject* Sender);
+    void E1Click(vcl::TObject* Sender);
+    void ScrollBar1Change(vcl::TObject* Sender);
+    void ScrollBar2Change(vcl::TObject* Sender);
+
+    // The serial text of N at the width DigitCount: N in decimal after "000000", cut to its
+    // last DigitCount characters.
+    std::string FormatSerial(int32_t N);
+
+private:
+    void CreateDesign();
+    void UncheckColors();
+};
+
+// The browsing state, one instance each for the life of the program.
+extern TForm1* Form1;
+extern std::string SourceFileName;
+extern int32_t IconCount;
+extern int32_t PageCount;
+extern int32_t CurrentPage;
+extern bool BatchMode;
+extern int32_t DigitCount;
+extern int32_t StartNumber;
+extern int32_t SelectedIndex;
+extern int32_t FileCount;
+
+constexpr int32_t IconsPerPage = 50;
+constexpr int32_t NoSelection = 9999;
+
+// Puts the browsing state back to its values at program start (all zero, empty, false).
+void ResetBrowsingState();
+
+// The contact line of the About message.
+extern const char* const kAboutContact;

@@ -1,0 +1,65 @@
+// The save modes (batch and individual) and the serial-number scroll bars.
+#include "mainwindow/form1.h"
+
+#include "platform/rtl/rtl.h"
+
+using namespace vcl;
+
+void TForm1::A2Click(TObject* Sender) {
+    A2->SetChecked(true);
+    E1->SetChecked(false);
+    BatchMode = true;
+    GroupBox2->SetCaption("全数一括保存");
+    SaveDialog1->SetTitle("全数保存：保存ホルダーと保存ファイル名の固定部を指定してください。");
+    SaveDialog1->SetDefaultExt("");
+    SaveDialog1->SetFilterIndex(2);
+    Memo2->SetVisible(true);
+    Memo3->SetVisible(true);
+    ScrollBar1->SetVisible(true);
+    ScrollBar2->SetVisible(true);
+    Label1->SetVisible(true);
+    Label2->SetVisible(true);
+    Memo4->SetVisible(false);
+    Label3->SetVisible(false);
+}
+
+void TForm1::E1Click(TObject* Sender) {
+    A2->SetChecked(false);
+    E1->SetChecked(true);
+    BatchMode = false;
+    GroupBox2->SetCaption("個別保存");
+    SaveDialog1->SetTitle("個別保存：保存ホルダーと保存ファイル名を指定してください。");
+    SaveDialog1->SetDefaultExt("ico");
+    SaveDialog1->SetFilterIndex(1);
+    Memo2->SetVisible(false);
+    Memo3->SetVisible(false);
+    ScrollBar1->SetVisible(false);
+    ScrollBar2->SetVisible(false);
+    Label1->SetVisible(false);
+    Label2->SetVisible(false);
+    Memo4->SetVisible(true);
+    Memo4->SetBounds(20, 24, 220, 50);
+    Memo4->Lines()->Put(0, "保存したいＩＣＯ画像をクリック選択\r\nしてから「保存実行」をクリックして\r\nください。");
+    Label3->SetVisible(false);
+}
+
+std::string TForm1::FormatSerial(int32_t N) {
+    std::string text = "000000" + rtl::IntToStr(N);
+    int32_t length = static_cast<int32_t>(text.size());
+    if (DigitCount <= 0) return "";
+    if (DigitCount >= length) return text;
+    return text.substr(static_cast<size_t>(length - DigitCount));
+}
+
+void TForm1::ScrollBar1Change(TObject* Sender) {
+    DigitCount = ScrollBar2->Position();
+    StartNumber = ScrollBar1->Position();
+    Memo3->Lines()->Put(0, FormatSerial(StartNumber));
+}
+
+void TForm1::ScrollBar2Change(TObject* Sender) {
+    DigitCount = ScrollBar2->Position();
+    StartNumber = ScrollBar1->Position();
+    Memo2->Lines()->Put(0, rtl::IntToStr(DigitCount));
+    Memo3->Lines()->Put(0, FormatSerial(StartNumber));
+}

@@ -1,0 +1,80 @@
+#include "platform/vcl/extctrls.h"
+
+namespace vcl {
+
+namespace {
+ws::BevelKind ToPeer(TPanelBevel b) {
+    switch (b) {
+        case bvLowered: return ws::BevelKind::Lowered;
+        case bvRaised: return ws::BevelKind::Raised;
+        default: return ws::BevelKind::None;
+    }
+}
+}  // namespace
+
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
+    SetDefaultColor(clBtnFace, false);
+    SetBounds(0, 0, 185, 41);
+    SetTabStop(false);
+}
+
+void TPanel::SetBevelOuter(TPanelBevel Value) {
+    if (Value == bevelOuter_) return;
+    bevelOuter_ = Value;
+    Changed();
+}
+
+void TPanel::SetBevelInner(TPanelBevel Value) {
+    if (Value == bevelInner_) return;
+    bevelInner_ = Value;
+    Changed();
+}
+
+void TPanel::SetBevelWidth(int32_t Value) {
+    if (Value == bevelWidth_) return;
+    bevelWidth_ = Value;
+    Changed();
+}
+
+void TPanel::FillPeerState(ws::PeerState& State) const {
+    TWinControl::FillPeerState(State);
+    State.kind = ws::PeerKind::Panel;
+    State.bevelOuter = ToPeer(bevelOuter_);
+    State.bevelInner = ToPeer(bevelInner_);
+    State.bevelWidth = bevelWidth_;
+}
+
+TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make_unique<TPicture>()) {
+    SetBounds(0, 0, 105, 105);
+    picture_->OnChange = [this] { PictureChanged(); };
+}
+
+TImage::~TImage() { picture_->OnChange = nullptr; }
+
+void TImage::SetAutoSize(bool Value) {
+    if (Value == autoSize_) return;
+    autoSize_ = Value;
+    PictureChanged();
+}
+
+void TImage::SetCenter(bool Value) {
+    if (Value == center_) return;
+    center_ = Value;
+    Changed();
+}
+
+void TImage::PictureChanged() {
+    if (autoSize_ && picture_->Width() > 0 && picture_->Height() > 0)
+        SetBounds(Left(), Top(), picture_->Width(), picture_->Height());
+    Changed();
+}
+
+void TImage::FillPeerState(ws::PeerState& State) const {
+    TGraphicControl::FillPeerState(State);
+    State.kind = ws::PeerKind::Image;
+    auto icon = dynamic_cast<const TIcon*>(picture_->Graphic());
+    State.icon = icon != nullptr ? icon->Handle() : 0;
+    State.center = center_;
+}
+
+}  // namespace vcl

@@ -1,0 +1,93 @@
+#include "platform/widgetset/headless.h"
+
+namespace ws {
+
+void HeadlessWidgetSet::CreatePeer(PeerId id, const PeerState& state) {
+    if (id == 0 || peers_.count(id) != 0 || (state.parent != 0 && peers_.count(state.parent) == 0)) {
+        ++badCalls_;
+        return;
+    }
+    peers_.emplace(id, state);
+}
+
+void HeadlessWidgetSet::UpdatePeer(PeerId id, const PeerState& state) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) {
+        ++badCalls_;
+        return;
+    }
+    it->second = state;
+}
+
+void HeadlessWidgetSet::DestroyPeer(PeerId id) {
+    if (peers_.erase(id) == 0) ++badCalls_;
+}
+
+void HeadlessWidgetSet::BringToFront(PeerId form) {
+    if (peers_.count(form) == 0) ++badCalls_;
+    front_.push_back(form);
+}
+
+const PeerState* HeadlessWidgetSet::Peer(PeerId id) const {
+    auto it = peers_.find(id);
+    return it == peers_.end() ? nullptr : &it->second;
+}
+
+const PeerState* HeadlessWidgetSet::FindPeer(const std::string& name) const {
+    for (const auto& [id, state] : peers_)
+        if (state.name == name) return &state;
+    return nullptr;
+}
+
+PeerId HeadlessWidgetSet::FindPeerId(const std::string& form, const std::string& name) const {
+    for (const auto& [id, state] : peers_) {
+        if (state.name != name) continue;
+        const PeerState* top = &state;
+        for (int guard = 0; top->parent != 0 && guard < 64; ++guard) {
+            const PeerState* up = Peer(top->parent);
+            if (up == nullptr) break;
+            top = up;
+        }
+        if (top->name == form) return id;
+    }
+    return 0;
+}
+
+const PeerState* HeadlessWidgetSet::FindPeer(const std::string& form, const std::string& name) const {
+    return Peer(FindPeerId(form, name));
+}
+
+FileDialogResult HeadlessWidgetSet::RunFileDialog(const FileDialogRequest& request) {
+    dialogRequests_.push_back(request);
+    if (dialogAnswers_.empty()) return FileDialogResult{};
+    FileDialogResult answer = std::move(dialogAnswers_.front());
+    dialogAnswers_.pop_front();
+    if (answer.accepted && !request.defaultExt.empty()) {
+        for (std::string& file : answer.files) {
+            size_t slash = file.find_last_of('/');
+            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+            if (base.find('.') == std::string::npos) file += "." + request.defaultExt;
+        }
+    }
+    return answer;
+}
+
+int HeadlessWidgetSet::ShowMessageBox(const MessageBoxRequest& request) {
+    messageBoxes_.push_back(request);
+    if (OnMessageBox) OnMessageBox(request);
+    return 0;
+}
+
+void HeadlessWidgetSet::RunMessageLoop() {
+    ++loopRuns_;
+    while (!quit_ && !actions_.empty()) {
+        std::function<void()> action = std::move(actions_.front());
+        actions_.pop_front();
+        action();
+    }
+    quit_ = false;  // a quit request ends one run of the loop
+}
+
+void HeadlessWidgetSet::QuitMessageLoop() { quit_ = true; }
+
+}  // namespace ws
