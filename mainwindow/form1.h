@@ -7,12 +7,16 @@
 //   form1_help.cpp      H1Click, About1Click
 //   form1_colours.cpp   the background colour menu
 //   form1_savemode.cpp  the save modes and the serial-number scroll bars
-// Handlers of further features add their declarations here and their bindings in
-// form1_design.cpp.
+//   form1_files.cpp     the source file list: Open dialog, adopting a list, the file selector
+//   form1_grid.cpp      loading a file's icons into the paged grid, the page arrows
+//   form1_selection.cpp picking an icon with the mouse
+//   form1_save.cpp      the save command
+//   form1_drop.cpp      files dropped on the window
 #pragma once
 #include <cstdint>
 #include <string>
 
+#include "NewCtrls/file_drop.h"
 #include "platform/vcl/vcl.h"
 
 class TForm1 : public vcl::TForm {
@@ -97,6 +101,7 @@ public:
     vcl::TOpenDialog* OpenDialog1;
     vcl::TSaveDialog* SaveDialog1;
     vcl::TMainMenu* MainMenu1;
+    vcl::TFileDrop* FileDrop1;
     // Menu items.
     vcl::TMenuItem* File1;
     vcl::TMenuItem* Open2;
@@ -129,6 +134,18 @@ public:
 
     void Form1Create(vcl::TObject* Sender);
     void Exit1Click(vcl::TObject* Sender);
+    // Source files.
+    void Open2Click(vcl::TObject* Sender);
+    void UpDown1Click(vcl::TObject* Sender, vcl::TUDBtnType Button);
+    void FileDropDown(vcl::TObject* Sender, int32_t Num, vcl::TStrings* Files, int32_t X, int32_t Y);
+    // The grid.
+    void DispIcon(int32_t Index, int32_t Slot);
+    void BitBtn3Click(vcl::TObject* Sender);
+    void BitBtn4Click(vcl::TObject* Sender);
+    void Form1MouseDown(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X,
+                        int32_t Y);
+    // Saving.
+    void Button2Click(vcl::TObject* Sender);
     void H1Click(vcl::TObject* Sender);
     void About1Click(vcl::TObject* Sender);
     // Background colours.
@@ -160,6 +177,16 @@ public:
 private:
     void CreateDesign();
     void UncheckColors();
+    void OpenFileList();
+    // The counter text of Memo5: the file's number, then FileCount; " / " between them below
+    // 100 files, "/" from 100 on.
+    std::string FileCounterText(int32_t FileNumber) const;
+    void LoadIconFile(const std::string& Path);
+    void ShowIconRange(int32_t First, int32_t Last);
+    void ClearIcons();
+    // Shows the page Step pages away from CurrentPage (the page arrows).
+    void TurnPage(int32_t Step);
+    void SaveIcons();
 };
 
 // The browsing state, one instance each for the life of the program.

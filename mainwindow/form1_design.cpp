@@ -244,14 +244,21 @@ void TForm1::CreateDesign() {
     About1 = Item(this, "About1", "バージョン情報(&V)", Help1);
     SetMenu(MainMenu1);
 
-    // FileDrop1, the file-drop component (NewCtrls), is created here, last of the window's
-    // components, with its OnFileDrop bound to FileDropDown.
+    // The file-drop component, last of the window's components. With Control left empty it
+    // hooks the window itself when the design has been loaded.
+    FileDrop1 = new TFileDrop(this);
+    FileDrop1->SetName("FileDrop1");
+    FileDrop1->SetOnFileDrop(Bind(this, &TForm1::FileDropDown));
 
-    // Events. Handlers of features not built yet are bound here as they are added:
-    // Open2 -> Open2Click, UpDown1 -> UpDown1Click, BitBtn3 -> BitBtn3Click,
-    // BitBtn4 -> BitBtn4Click, Button2 -> Button2Click, the window's OnMouseDown -> Form1MouseDown.
+    // Events.
     OnCreate = Bind(this, &TForm1::Form1Create);
+    OnMouseDown = Bind(this, &TForm1::Form1MouseDown);
+    Open2->OnClick = Bind(this, &TForm1::Open2Click);
     Exit1->OnClick = Bind(this, &TForm1::Exit1Click);
+    UpDown1->OnClick = Bind(this, &TForm1::UpDown1Click);
+    BitBtn3->OnClick = Bind(this, &TForm1::BitBtn3Click);
+    BitBtn4->OnClick = Bind(this, &TForm1::BitBtn4Click);
+    Button2->OnClick = Bind(this, &TForm1::Button2Click);
     A2->OnClick = Bind(this, &TForm1::A2Click);
     E1->OnClick = Bind(this, &TForm1::E1Click);
     W1->OnClick = Bind(this, &TForm1::W1Click);

@@ -1,5 +1,7 @@
 #include "platform/vcl/graphics.h"
 
+#include "platform/vcl/icon_file_writer.h"
+
 #include "platform/gdi/gdi.h"
 
 namespace vcl {
@@ -146,6 +148,10 @@ void TPicture::Assign(const TPersistent* Source) {
     } else {
         TPersistent::Assign(Source);
     }
+}
+
+void TPicture::SaveToFile(const std::string& FileName) const {
+    WriteIconFile(icon_ != nullptr ? icon_->Handle() : 0, FileName);
 }
 
 }  // namespace vcl

@@ -124,6 +124,9 @@ public:
     TGraphic* Graphic() const { return icon_; }
     // Assign(nullptr) empties the picture; a TIcon or TPicture is shared as with SetIcon.
     void Assign(const TPersistent* Source) override;
+    // Writes the picture's icon as an icon file (see WriteIconFile); a picture without an icon
+    // raises EInvalidGraphic "アイコンイメージが不正です".
+    void SaveToFile(const std::string& FileName) const;
     int32_t Width() const { return icon_ ? icon_->Width() : 0; }
     int32_t Height() const { return icon_ ? icon_->Height() : 0; }
 

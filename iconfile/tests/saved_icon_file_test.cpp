@@ -1,0 +1,191 @@
+// The whole life of a saved icon file: the icon save writes it from an icon handle, the
+// correction mends its two header bytes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "iconfile/correct_icon_file.h"
+#include "platform/gdi/gdi.h"
+#include "platform/rtl/rtl.h"
+#include "platform/vcl/icon_file_writer.h"
+
+namespace {
+
+using namespace win;
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+const std::vector<uint8_t> kCorrectedHeader = {
+    0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x20, 0x20, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE8, 0x02,
+    0x00, 0x00, 0x16, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x20, 0x00, 0x00, 0x00, 0x40, 0x00,
+    0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+uint32_t Argb(COLORREF c) {
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+// Pixel (x, y) takes standard colour (x + 3y) mod 16; a diagonal band is transparent.
+uint8_t ColourIndexAt(int x, int y) { return static_cast<uint8_t>((x + 3 * y) % 16); }
+bool TransparentAt(int x, int y) { return x - y >= 5 && x - y < 9; }
+
+IconImage StandardColourIcon() {
+    IconImage image;
+    image.width = image.height = 32;
+    image.pixels.resize(32 * 32);
+    image.mask.resize(32 * 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            image.pixels[y * 32 + x] = Argb(kStandard16Colours[ColourIndexAt(x, y)]);
+            image.mask[y * 32 + x] = TransparentAt(x, y) ? 1 : 0;
+        }
+    return image;
+}
+
+class SavedIconFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/morvane-saved-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        icons = LiveIconCount();
+        bitmaps = LiveBitmapCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(LiveBitmapCount(), bitmaps) << "the save releases its bitmap copies";
+        EXPECT_EQ(LiveIconCount(), icons);
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+    std::string dir;
+    size_t icons = 0, bitmaps = 0;
+};
+
+TEST_F(SavedIconFileTest, A32x32IconBecomesTheCorrected766ByteFile) {
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    ASSERT_NE(icon, 0u);
+    const std::string name = dir + "/ic000.ico";
+
+    vcl::WriteIconFile(icon, name);
+    std::vector<uint8_t> saved = ReadAll(name);
+    ASSERT_EQ(saved.size(), 766u);
+    std::vector<uint8_t> uncorrected = kCorrectedHeader;
+    uncorrected[8] = 0x04;
+    uncorrected[42] = 0x00;
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 62), uncorrected);
+
+    CorrectIconFile(name);
+    std::vector<uint8_t> file = ReadAll(name);
+    ASSERT_EQ(file.size(), 766u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 62), kCorrectedHeader);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 62, file.end()),
+              std::vector<uint8_t>(saved.begin() + 62, saved.end()))
+        << "the correction changes only the two header bytes";
+
+    // The colour table is the standard 16 colours as blue, green, red, 0.
+    for (int i = 0; i < 16; ++i) {
+        const COLORREF c = kStandard16Colours[i];
+        EXPECT_EQ(file[62 + 4 * i], (c >> 16) & 0xFF) << i;
+        EXPECT_EQ(file[62 + 4 * i + 1], (c >> 8) & 0xFF) << i;
+        EXPECT_EQ(file[62 + 4 * i + 2], c & 0xFF) << i;
+        EXPECT_EQ(file[62 + 4 * i + 3], 0) << i;
+    }
+    // Colour bits: bottom row first, left pixel in the high nibble; transparent pixels take
+    // entry 0. Mask bits: bottom row first, left pixel in the top bit, 1 = transparent.
+    int wrongColour = 0, wrongMask = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int row = 31 - y;
+            const uint8_t byte = file[126 + row * 16 + x / 2];
+            const uint8_t index = (x % 2 == 0) ? byte >> 4 : byte & 0x0F;
+            const uint8_t expected = TransparentAt(x, y) ? 0 : ColourIndexAt(x, y);
+            wrongColour += index != expected;
+            const bool maskBit = (file[638 + row * 4 + x / 8] >> (7 - x % 8)) & 1;
+            wrongMask += maskBit != TransparentAt(x, y);
+        }
+    EXPECT_EQ(wrongColour, 0);
+    EXPECT_EQ(wrongMask, 0);
+
+    // Saving the same icon again to the same name leaves the same bytes.
+    vcl::WriteIconFile(icon, name);
+    CorrectIconFile(name);
+    EXPECT_EQ(ReadAll(name), file);
+    DestroyIcon(icon);
+}
+
+TEST_F(SavedIconFileTest, AnIconThatCannotBeSavedLeavesAnExistingFileAlone) {
+    IconImage mono = StandardColourIcon();
+    mono.monochrome = true;
+    HICON monochrome = CreateIconFromImage(mono);
+    ASSERT_NE(monochrome, 0u);
+    HICON destroyed = CreateIconFromImage(StandardColourIcon());
+    DestroyIcon(destroyed);
+
+    struct Case {
+        const char* what;
+        HICON icon;
+        const char* message;
+    } cases[] = {
+        {"no icon", 0, "アイコンイメージが不正です"},
+        {"destroyed handle", destroyed, "アイコンイメージが不正です"},
+        {"monochrome icon", monochrome, "ビットマップイメージが不正です"},
+    };
+    const std::string name = dir + "/keep.ico";
+    const std::vector<uint8_t> earlier(766, 0x5A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteAll(name, earlier);
+        try {
+            vcl::WriteIconFile(c.icon, name);
+            ADD_FAILURE() << "no error raised";
+        } catch (const rtl::EInvalidGraphic& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(ReadAll(name), earlier);
+    }
+    DestroyIcon(monochrome);
+}
+
+TEST_F(SavedIconFileTest, AFileThatCannotBeCreatedNamesItself) {
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    const std::string name = dir + "/missing-folder/a.ico";
+    try {
+        vcl::WriteIconFile(icon, name);
+        ADD_FAILURE() << "no error raised";
+    } catch (const rtl::EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "ファイル " + name + " を作成できません");
+    }
+    DestroyIcon(icon);
+}
+
+TEST_F(SavedIconFileTest, AFullDiskFailsTheWrite) {
+    const std::string mountPoint = dir + "/full";
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    if (::geteuid() != 0 || ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=4k") != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    WriteAll(mountPoint + "/filler", std::vector<uint8_t>(4096, 1));
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    try {
+        vcl::WriteIconFile(icon, mountPoint + "/a.ico");
+        ADD_FAILURE() << "no error raised";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "ストリーム書き込みエラー");
+    }
+    DestroyIcon(icon);
+    ::umount(mountPoint.c_str());
+}
+
+}  // namespace

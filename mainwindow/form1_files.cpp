@@ -1,0 +1,46 @@
+// The source file list: the Open dialog, adopting a list, stepping through it.
+#include "mainwindow/form1.h"
+#include "platform/rtl/rtl.h"
+
+using namespace vcl;
+
+void TForm1::Open2Click(TObject* Sender) {
+    OpenDialog1->SetFilter(
+        "全てのファイル (*.*)|*.*|EXEファイル (*.exe)|*.exe|DLLファイル (*.dll)|*.dll|ICOファイル(*.ico)|*.ico");
+    OpenDialog1->SetTitle("アイコン取り出しファイルの選択");
+    OpenDialog1->SetOptions({ofReadOnly, ofNoChangeDir, ofAllowMultiSelect});
+    if (!OpenDialog1->Execute()) {
+        // The list and the file on show stay; only the path and the count are blanked.
+        StatusBar1->SetSimpleText("");
+        Memo1->SetText("0");
+        return;
+    }
+    ListBox1->Items()->Clear();
+    FileCount = OpenDialog1->Files()->Count();
+    for (int i = 0; i < OpenDialog1->Files()->Count(); ++i) ListBox1->Items()->Add(OpenDialog1->Files()->Get(i));
+    OpenFileList();
+}
+
+void TForm1::OpenFileList() {
+    // The selector's range is a signed 16-bit number: a longer list is a range error.
+    UpDown1->SetMax(rtl::RangeChecked<int16_t>(FileCount));
+    Memo5->SetText(FileCounterText(1));
+    UpDown1->SetEnabled(FileCount >= 2);
+    if (FileCount == 0) {
+        ShowMessage("選択ファイルが不明です。");
+        return;
+    }
+    LoadIconFile(ListBox1->Items()->Get(0));
+}
+
+void TForm1::UpDown1Click(TObject* Sender, TUDBtnType Button) {
+    const int32_t position = UpDown1->Position();
+    Memo5->SetText(FileCounterText(position));
+    LoadIconFile(ListBox1->Items()->Get(rtl::CheckedSub(position, 1)));
+    Label3->SetTop(500);  // out of sight below the board
+}
+
+std::string TForm1::FileCounterText(int32_t FileNumber) const {
+    const char* separator = FileCount < 100 ? " / " : "/";
+    return rtl::IntToStr(FileNumber) + separator + rtl::IntToStr(FileCount);
+}

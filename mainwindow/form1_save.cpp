@@ -1,0 +1,43 @@
+// The save command: every icon of the file in batch mode, the picked one in individual mode.
+#include <memory>
+
+#include "iconfile/correct_icon_file.h"
+#include "mainwindow/form1.h"
+#include "platform/rtl/rtl.h"
+#include "platform/shell/shell.h"
+#include "platform/win/window.h"
+
+using namespace vcl;
+
+void TForm1::Button2Click(TObject* Sender) { SaveIcons(); }
+
+void TForm1::SaveIcons() {
+    if (SelectedIndex == NoSelection) {
+        ShowMessage("保存ＩＣＯの指定エラー");
+        return;
+    }
+    int32_t first, last;
+    if (BatchMode) {
+        first = 0;
+        last = rtl::CheckedSub(IconCount, 1);
+        // The numbering follows what the two memos show, not the scroll bars' positions.
+        StartNumber = rtl::StrToInt(Memo3->Lines()->Get(0));
+        DigitCount = rtl::StrToInt(Memo2->Lines()->Get(0));
+    } else {
+        first = SelectedIndex;
+        last = SelectedIndex;
+    }
+    if (!SaveDialog1->Execute()) return;
+    if (last < first) return;
+
+    for (int32_t index = first; index <= last; ++index) {
+        auto icon = std::make_unique<TIcon>();
+        icon->SetHandle(win::ExtractIconA(win::GetModuleInstance(), SourceFileName.c_str(), static_cast<win::UINT>(index)));
+        Image51->Picture()->SetIcon(icon.get());
+        const std::string name =
+            BatchMode ? SaveDialog1->FileName() + FormatSerial(rtl::CheckedAdd(index, StartNumber)) + ".ico"
+                      : SaveDialog1->FileName();
+        Image51->Picture()->SaveToFile(name);
+        CorrectIconFile(name);
+    }
+}
