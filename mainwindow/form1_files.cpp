@@ -15,9 +15,13 @@ void TForm1::Open2Click(TObject* Sender) {
         Memo1->SetText("0");
         return;
     }
-    ListBox1->Items()->Clear();
+    TStrings* items = ListBox1->Items();
+    // One update of the list box for the whole list, however long it is.
+    items->BeginUpdate();
+    items->Clear();
     FileCount = OpenDialog1->Files()->Count();
-    for (int i = 0; i < OpenDialog1->Files()->Count(); ++i) ListBox1->Items()->Add(OpenDialog1->Files()->Get(i));
+    for (int i = 0; i < OpenDialog1->Files()->Count(); ++i) items->Add(OpenDialog1->Files()->Get(i));
+    items->EndUpdate();
     OpenFileList();
 }
 
