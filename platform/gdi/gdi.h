@@ -25,8 +25,26 @@ struct IconImage {
 
 // The standard icon size of the platform.
 constexpr int32_t kStandardIconSize = 32;
+// The largest side an icon image may have; larger images are refused.
+constexpr int32_t kMaxIconSide = 1024;
 
-// Makes a new icon handle owning a copy of the image; 0 when the image is not consistent.
+// Partly transparent pixels. An icon shows a pixel or does not: its mask decides. Where an
+// image comes with an alpha channel (32-bit bitmaps, PNG, resampled images), a pixel whose
+// alpha is below kMaskAlphaThreshold becomes transparent (mask 1); every other pixel shows with
+// its own colour, not darkened by its alpha. The soft fringe of an anti-aliased edge therefore
+// turns into a clean edge: the faint outer half drops away and the inner half keeps its true
+// colour instead of fading to black or to the board behind it. CreateIconFromImage then sets
+// each pixel's alpha to agree with the mask (0 where transparent, 255 where it shows), so
+// drawing, GetIconInfo and the 16-colour save all see the same shape.
+constexpr uint8_t kMaskAlphaThreshold = 128;
+inline uint8_t MaskFromAlpha(uint8_t alpha) { return alpha < kMaskAlphaThreshold ? 1 : 0; }
+// Forms the mask of an image from its alpha channel by the rule above.
+void FormMaskFromAlpha(IconImage& image);
+
+// Makes a new icon handle owning a copy of the image; 0 when the image is not consistent
+// (sides 1 .. kMaxIconSide, pixels and mask of width * height, mask values 0 or 1). The copy's
+// alpha is made to agree with the mask (see above); a monochrome image keeps the colour of its
+// pixels where the mask is 1, as that is its XOR image.
 HICON CreateIconFromImage(const IconImage& image);
 BOOL DestroyIcon(HICON icon);
 // The image behind a live handle, or nullptr. Valid until the handle is destroyed.
@@ -40,7 +58,11 @@ struct ICONINFO {
     HBITMAP hbmMask = 0;
     HBITMAP hbmColor = 0;
 };
-// Hands out new bitmap copies; the caller releases them with DeleteObject.
+// Hands out new bitmap copies; the caller releases them with DeleteObject. A colour icon gives
+// a 1-bit mask bitmap and a 32-bit colour bitmap that is black wherever the mask is 1 (so a
+// transparent pixel can never draw inverted); a monochrome icon gives hbmColor 0 and a 1-bit
+// mask bitmap of twice the height: the AND mask in the top half, the XOR image (1 = white) in
+// the bottom half.
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 
 struct BITMAP {
@@ -52,7 +74,8 @@ struct BITMAP {
     uint16_t bmBitsPixel = 0;
     void* bmBits = nullptr;
 };
-// Fills a BITMAP for a bitmap handle; returns the bytes written, 0 for an unknown handle.
+// Fills a BITMAP for a bitmap handle; returns the bytes written, 0 for an unknown handle or a
+// size too small for a BITMAP. With out null returns the size a BITMAP needs.
 int GetObjectA(HBITMAP bitmap, int size, void* out);
 BOOL DeleteObject(HBITMAP bitmap);
 size_t LiveBitmapCount();
@@ -95,6 +118,15 @@ BOOL DeleteDC(HDC dc);
 // table: the platform's two colours for 1 bit, its standard 16 colours for 4 bits. With bits
 // null only the header and the table are filled. Returns the number of lines copied, 0 on
 // failure.
+//
+// The header must have biSize 40; dc must be a live memory context. The header's biWidth,
+// biHeight, biPlanes, biCompression and biSizeImage are set from the bitmap (biSizeImage =
+// padded row bytes x rows); biClrUsed and biClrImportant are left as the caller set them. Line
+// 0 is the bottom row. Each pixel takes the nearest table colour (squared distance in red,
+// green and blue; a tie goes to the lower entry). A colour bitmap from GetIconInfo is black
+// where its icon is transparent, so those pixels take entry 0. A 1-bit bitmap converts to
+// entry 0 (black) and entry 15 (white) at 4 bits, and as it is at 1 bit. With biBitCount 0
+// and bits null, the header is filled with the bitmap's own format and no table.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
 

@@ -50,7 +50,9 @@ TEST(Drop, LongNamesAreCutToTheBufferWithoutSplittingACharacter) {
     EXPECT_EQ(DragQueryFileA(drop, 1, buffer, 255), 253u);
     EXPECT_EQ(std::string(buffer), std::string(253, 'b'));
 
-    EXPECT_EQ(DragQueryFileA(drop, 1, buffer, 257), 256u) << "room for the whole character";
+    char roomier[300];
+    EXPECT_EQ(DragQueryFileA(drop, 1, roomier, 257), 256u) << "room for the whole character";
+    EXPECT_EQ(std::string(roomier), multibyte.substr(0, 256));
     EXPECT_EQ(DragQueryFileA(drop, 0, buffer, 0), 0u);
     DragFinish(drop);
 }

@@ -1,0 +1,175 @@
+// What Morvane exists for, on a large file: count the icons of a DLL, extract every one and
+// convert it to 16 colours as the icon save does. The same DLL's icons extracted by wrestool
+// (icoutils), when it is installed, are timed in the same run and the ratio is printed. Then the
+// peak memory of a child process that does the work, for a small and a large DLL.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/shell/shell.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kLargeDll = std::string(MORVANE_FIXTURES_DIR) + "/large/large2000.dll";
+const std::string kSmallDll = std::string(MORVANE_FIXTURES_DIR) + "/pe32/icons100.dll";
+constexpr win::UINT kCount = 0xFFFFFFFFu;
+
+// The icon save's part: both bitmaps, the colour one at 4 bits and the mask at 1 bit.
+void ConvertToSixteenColours(win::HDC dc, win::HICON icon) {
+    win::ICONINFO info;
+    if (!win::GetIconInfo(icon, &info)) return;
+    static uint8_t colour[512], mask[128];
+    win::BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    bi.bmiHeader.biBitCount = 4;
+    if (info.hbmColor) win::GetDIBits(dc, info.hbmColor, 0, 32, colour, &bi, win::DIB_RGB_COLORS);
+    win::BITMAPINFO mi{};
+    mi.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    mi.bmiHeader.biBitCount = 1;
+    win::GetDIBits(dc, info.hbmMask, 0, 32, mask, &mi, win::DIB_RGB_COLORS);
+    benchmark::DoNotOptimize(colour);
+    benchmark::DoNotOptimize(mask);
+    if (info.hbmColor) win::DeleteObject(info.hbmColor);
+    win::DeleteObject(info.hbmMask);
+}
+
+// Count, then extract and convert icons [0, limit) of the file; the number converted.
+size_t ExtractAll(const std::string& path, win::UINT limit) {
+    const win::UINT count = win::ExtractIconA(0, path.c_str(), kCount);
+    const win::HDC dc = win::CreateCompatibleDC(0);
+    size_t done = 0;
+    for (win::UINT i = 0; i < count && i < limit; ++i) {
+        const win::HICON icon = win::ExtractIconA(0, path.c_str(), i);
+        if (icon == 0) continue;
+        ConvertToSixteenColours(dc, icon);
+        win::DestroyIcon(icon);
+        ++done;
+    }
+    win::DeleteDC(dc);
+    return done;
+}
+
+void BM_MorvaneExtractAndConvert(benchmark::State& state) {
+    size_t icons = 0;
+    for (auto _ : state) icons = ExtractAll(kLargeDll, kCount);
+    if (icons != 2000) state.SkipWithError("the large DLL did not give 2000 icons");
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * icons));
+    state.counters["icons"] = static_cast<double>(icons);
+}
+BENCHMARK(BM_MorvaneExtractAndConvert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One page of the browser: the count and 50 icons.
+void BM_MorvaneOnePage(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(ExtractAll(kLargeDll, 50));
+}
+BENCHMARK(BM_MorvaneOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+bool HaveWrestool() { return std::system("command -v wrestool >/dev/null 2>&1") == 0; }
+
+int Run(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    int status = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+// wrestool writing every icon group of the same DLL out as an icon file.
+void BM_WrestoolExtract(benchmark::State& state) {
+    if (!HaveWrestool()) {
+        state.SkipWithError("wrestool is not installed");
+        return;
+    }
+    char pattern[] = "/tmp/morvane-bench-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    for (auto _ : state) {
+        if (Run({"wrestool", "-x", "-t14", "-o", dir, kLargeDll}) != 0) state.SkipWithError("wrestool failed");
+    }
+    size_t written = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++written;
+    }
+    std::filesystem::remove_all(dir);
+    state.counters["icons"] = static_cast<double>(written);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * written));
+}
+BENCHMARK(BM_WrestoolExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Keeps each benchmark's real time per iteration for the ratio.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+// Peak resident memory of a child that counts, extracts and converts `limit` icons of a file.
+long PeakRssKb(const std::string& path, win::UINT limit) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ExtractAll(path, limit);
+        _exit(0);
+    }
+    int status = 0;
+    rusage usage{};
+    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return -1;
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto ours = reporter.times.find("BM_MorvaneExtractAndConvert");
+    const auto theirs = reporter.times.find("BM_WrestoolExtract");
+    if (ours != reporter.times.end() && theirs != reporter.times.end() && ours->second > 0) {
+        std::printf("\nwrestool -x -t14 / Morvane count+extract+convert, 2000 groups: %.1fx\n",
+                    theirs->second / ours->second);
+    } else {
+        std::printf("\nNo ratio: wrestool did not run in this run.\n");
+    }
+
+    const auto baseline = PeakRssKb(kSmallDll, 0);
+    std::printf("\nPeak RSS of a child process (KiB; baseline = count only, small DLL: %ld)\n", baseline);
+    std::printf("%-28s %12s %12s\n", "file", "one page", "every icon");
+    for (const std::string& path : {kSmallDll, kLargeDll}) {
+        std::printf("%-28s %12ld %12ld\n", std::filesystem::path(path).filename().c_str(),
+                    PeakRssKb(path, 50), PeakRssKb(path, kCount));
+    }
+    std::printf("(%s: %ju bytes; %s: %ju bytes)\n", std::filesystem::path(kSmallDll).filename().c_str(),
+                static_cast<uintmax_t>(std::filesystem::file_size(kSmallDll)),
+                std::filesystem::path(kLargeDll).filename().c_str(),
+                static_cast<uintmax_t>(std::filesystem::file_size(kLargeDll)));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,91 @@
+// libFuzzer target over the icon extraction: arbitrary bytes as the contents of a file. It
+// counts the icons, extracts every index (at most 64) and resource ids 2 to 4 (index -1 is the
+// count), takes each icon's bitmaps and converts them to 4 and 1 bits, and releases everything;
+// any handle left over is a leak and stops the run. The bytes are also written to a real file
+// and read through ExtractIconA, whose file reader must agree with the reader of memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/shell/icon_reader.h"
+#include "platform/shell/shell.h"
+
+namespace {
+
+void Convert(win::HDC dc, win::HBITMAP bitmap, win::UINT bitCount) {
+    if (bitmap == 0) return;
+    win::BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(win::BITMAPINFOHEADER);
+    info.bmiHeader.biBitCount = static_cast<uint16_t>(bitCount);
+    if (win::GetDIBits(dc, bitmap, 0, 0, nullptr, &info, win::DIB_RGB_COLORS) == 0) abort();
+    std::vector<uint8_t> bits(info.bmiHeader.biSizeImage);
+    const int lines = info.bmiHeader.biHeight;
+    if (win::GetDIBits(dc, bitmap, 0, static_cast<win::UINT>(lines), bits.data(), &info,
+                       win::DIB_RGB_COLORS) != lines) {
+        abort();
+    }
+}
+
+void Exercise(win::HICON icon) {
+    if (icon == 0) return;
+    const win::IconImage* image = win::GetIconImage(icon);
+    if (image == nullptr || image->width != win::kStandardIconSize || image->height != win::kStandardIconSize) {
+        abort();
+    }
+    win::ICONINFO info;
+    if (!win::GetIconInfo(icon, &info)) abort();
+    const win::HDC dc = win::CreateCompatibleDC(0);
+    Convert(dc, info.hbmColor, 4);
+    Convert(dc, info.hbmColor, 1);
+    Convert(dc, info.hbmMask, 1);
+    win::DeleteDC(dc);
+    if (info.hbmColor) win::DeleteObject(info.hbmColor);
+    win::DeleteObject(info.hbmMask);
+    win::DestroyIcon(icon);
+}
+
+const std::string& ScratchFile() {
+    static const std::string path = "/tmp/morvane-fuzz-" + std::to_string(getpid()) + ".bin";
+    return path;
+}
+
+void WriteScratch(const uint8_t* data, size_t size) {
+    const int fd = open(ScratchFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) abort();
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n <= 0) abort();
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const win::icons::Bytes file{data, size};
+    const uint32_t count = win::icons::ExtractIconFromBytes(file, 0xFFFFFFFFu);
+    const uint32_t limit = count < 64 ? count : 64;
+    for (uint32_t i = 0; i <= limit; ++i) Exercise(win::icons::ExtractIconFromBytes(file, i));
+    for (int32_t id = 2; id <= 4; ++id) Exercise(win::icons::ExtractIconFromBytes(file, static_cast<uint32_t>(-id)));
+
+    WriteScratch(data, size);
+    if (win::ExtractIconA(0, ScratchFile().c_str(), 0xFFFFFFFFu) != count) abort();
+    for (uint32_t i = 0; i < limit && i < 4; ++i) {
+        const win::HICON fromFile = win::ExtractIconA(0, ScratchFile().c_str(), i);
+        const win::HICON fromMemory = win::icons::ExtractIconFromBytes(file, i);
+        if ((fromFile == 0) != (fromMemory == 0)) abort();
+        if (fromFile && win::GetIconImage(fromFile)->pixels != win::GetIconImage(fromMemory)->pixels) abort();
+        Exercise(fromFile);
+        Exercise(fromMemory);
+    }
+    unlink(ScratchFile().c_str());
+    if (win::LiveIconCount() != 0 || win::LiveBitmapCount() != 0) abort();
+    return 0;
+}

@@ -1,0 +1,302 @@
+// Icon and bitmap handle tables, the icon-information query and GetDIBits.
+#include "platform/gdi/gdi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace win {
+
+const COLORREF kStandard16Colours[16] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+
+namespace {
+
+// A bitmap held by the table: 1 or 32 bits per pixel, one uint32_t per pixel, rows top-down.
+// A 1-bit pixel holds 0 or 1; a 32-bit pixel holds 0x00RRGGBB.
+struct Bitmap {
+    int32_t width = 0;
+    int32_t height = 0;
+    uint16_t bitsPerPixel = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Issues 32-bit handles, never 0 and never one still live.
+template <typename T>
+class HandleTable {
+public:
+    uint32_t Add(T value) {
+        do {
+            ++next_;
+        } while (next_ == 0 || items_.count(next_) != 0);
+        items_.emplace(next_, std::move(value));
+        return next_;
+    }
+    T* Find(uint32_t handle) {
+        auto it = items_.find(handle);
+        return it == items_.end() ? nullptr : &it->second;
+    }
+    bool Remove(uint32_t handle) { return handle != 0 && items_.erase(handle) == 1; }
+    size_t Size() const { return items_.size(); }
+
+    explicit HandleTable(uint32_t base) : next_(base) {}
+
+private:
+    uint32_t next_;
+    std::unordered_map<uint32_t, T> items_;
+};
+
+std::mutex& TableLock() {
+    static std::mutex lock;
+    return lock;
+}
+HandleTable<IconImage>& Icons() {
+    static HandleTable<IconImage> table(0x00010000);
+    return table;
+}
+HandleTable<Bitmap>& Bitmaps() {
+    static HandleTable<Bitmap> table(0x00020000);
+    return table;
+}
+HandleTable<int>& Contexts() {
+    static HandleTable<int> table(0x00030000);
+    return table;
+}
+
+bool Consistent(const IconImage& image) {
+    if (image.width < 1 || image.height < 1 || image.width > kMaxIconSide ||
+        image.height > kMaxIconSide) {
+        return false;
+    }
+    size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    if (image.pixels.size() != n || image.mask.size() != n) return false;
+    for (uint8_t m : image.mask) {
+        if (m > 1) return false;
+    }
+    return true;
+}
+
+uint32_t Rgb(uint32_t argb) { return argb & 0x00FFFFFFu; }
+
+int NearestOf(uint32_t rgb, const COLORREF* table, int count) {
+    int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+        b = static_cast<int>(rgb & 0xFF);
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < count; ++i) {
+        int tr = static_cast<int>(table[i] & 0xFF), tg = static_cast<int>((table[i] >> 8) & 0xFF),
+            tb = static_cast<int>((table[i] >> 16) & 0xFF);
+        int d = (r - tr) * (r - tr) + (g - tg) * (g - tg) + (b - tb) * (b - tb);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+const COLORREF kTwoColours[2] = {0x000000, 0xFFFFFF};
+
+// The table index that a pixel of `bitmap` takes at `bitCount` bits.
+int IndexOf(const Bitmap& bitmap, uint32_t pixel, int bitCount) {
+    if (bitmap.bitsPerPixel == 1) return bitCount == 4 ? (pixel ? 15 : 0) : (pixel ? 1 : 0);
+    return bitCount == 4 ? NearestOf(Rgb(pixel), kStandard16Colours, 16)
+                         : NearestOf(Rgb(pixel), kTwoColours, 2);
+}
+
+uint32_t RowBytes(int32_t width, int bitCount) {
+    return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bitCount) + 31u) / 32u) * 4u;
+}
+
+RGBQUAD Quad(COLORREF c) {
+    RGBQUAD q;
+    q.rgbRed = static_cast<uint8_t>(c & 0xFF);
+    q.rgbGreen = static_cast<uint8_t>((c >> 8) & 0xFF);
+    q.rgbBlue = static_cast<uint8_t>((c >> 16) & 0xFF);
+    q.rgbReserved = 0;
+    return q;
+}
+
+}  // namespace
+
+void FormMaskFromAlpha(IconImage& image) {
+    image.mask.resize(image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        image.mask[i] = MaskFromAlpha(static_cast<uint8_t>(image.pixels[i] >> 24));
+    }
+}
+
+HICON CreateIconFromImage(const IconImage& image) {
+    if (!Consistent(image)) return 0;
+    IconImage copy = image;
+    for (size_t i = 0; i < copy.pixels.size(); ++i) {
+        copy.pixels[i] = Rgb(copy.pixels[i]) | (copy.mask[i] ? 0u : 0xFF000000u);
+    }
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Icons().Add(std::move(copy));
+}
+
+BOOL DestroyIcon(HICON icon) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Icons().Remove(icon) ? TRUE_ : FALSE_;
+}
+
+const IconImage* GetIconImage(HICON icon) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Icons().Find(icon);
+}
+
+size_t LiveIconCount() {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Icons().Size();
+}
+
+BOOL GetIconInfo(HICON icon, ICONINFO* info) {
+    if (info == nullptr) return FALSE_;
+    std::lock_guard<std::mutex> guard(TableLock());
+    const IconImage* image = Icons().Find(icon);
+    if (image == nullptr) return FALSE_;
+    const size_t n = image->pixels.size();
+
+    Bitmap mask;
+    mask.width = image->width;
+    mask.bitsPerPixel = 1;
+    if (image->monochrome) {
+        // AND mask on top, XOR image below: a pixel nearer white than black sets its XOR bit.
+        mask.height = image->height * 2;
+        mask.pixels.resize(n * 2);
+        for (size_t i = 0; i < n; ++i) {
+            mask.pixels[i] = image->mask[i];
+            mask.pixels[n + i] = static_cast<uint32_t>(NearestOf(Rgb(image->pixels[i]), kTwoColours, 2));
+        }
+    } else {
+        mask.height = image->height;
+        mask.pixels.assign(image->mask.begin(), image->mask.end());
+    }
+
+    HBITMAP colourHandle = 0;
+    if (!image->monochrome) {
+        Bitmap colour;
+        colour.width = image->width;
+        colour.height = image->height;
+        colour.bitsPerPixel = 32;
+        colour.pixels.resize(n);
+        for (size_t i = 0; i < n; ++i) colour.pixels[i] = image->mask[i] ? 0u : Rgb(image->pixels[i]);
+        colourHandle = Bitmaps().Add(std::move(colour));
+    }
+    info->fIcon = TRUE_;
+    info->xHotspot = static_cast<uint32_t>(image->width / 2);
+    info->yHotspot = static_cast<uint32_t>(image->height / 2);
+    info->hbmMask = Bitmaps().Add(std::move(mask));
+    info->hbmColor = colourHandle;
+    return TRUE_;
+}
+
+int GetObjectA(HBITMAP bitmap, int size, void* out) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    const Bitmap* b = Bitmaps().Find(bitmap);
+    if (b == nullptr) return 0;
+    if (out == nullptr) return static_cast<int>(sizeof(BITMAP));
+    if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+    BITMAP result;
+    result.bmType = 0;
+    result.bmWidth = b->width;
+    result.bmHeight = b->height;
+    // Device-dependent rows are padded to 16 bits.
+    result.bmWidthBytes = static_cast<int32_t>(((static_cast<uint32_t>(b->width) * b->bitsPerPixel + 15u) / 16u) * 2u);
+    result.bmPlanes = 1;
+    result.bmBitsPixel = b->bitsPerPixel;
+    result.bmBits = nullptr;
+    std::memcpy(out, &result, sizeof(BITMAP));
+    return static_cast<int>(sizeof(BITMAP));
+}
+
+BOOL DeleteObject(HBITMAP bitmap) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Bitmaps().Remove(bitmap) ? TRUE_ : FALSE_;
+}
+
+size_t LiveBitmapCount() {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Bitmaps().Size();
+}
+
+HDC CreateCompatibleDC(HDC) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Contexts().Add(0);
+}
+
+BOOL DeleteDC(HDC dc) {
+    std::lock_guard<std::mutex> guard(TableLock());
+    return Contexts().Remove(dc) ? TRUE_ : FALSE_;
+}
+
+int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
+              UINT usage) {
+    if (info == nullptr || usage != DIB_RGB_COLORS) return 0;
+    std::lock_guard<std::mutex> guard(TableLock());
+    if (Contexts().Find(dc) == nullptr) return 0;
+    const Bitmap* b = Bitmaps().Find(bitmap);
+    if (b == nullptr) return 0;
+    BITMAPINFOHEADER& h = info->bmiHeader;
+    if (h.biSize != sizeof(BITMAPINFOHEADER)) return 0;
+
+    const int bitCount = h.biBitCount;
+    if (bitCount == 0 && bits == nullptr) {
+        h.biWidth = b->width;
+        h.biHeight = b->height;
+        h.biPlanes = 1;
+        h.biBitCount = b->bitsPerPixel;
+        h.biCompression = BI_RGB;
+        h.biSizeImage = RowBytes(b->width, b->bitsPerPixel) * static_cast<uint32_t>(b->height);
+        return b->height;
+    }
+    if (bitCount != 1 && bitCount != 4) return 0;
+
+    const uint32_t rowBytes = RowBytes(b->width, bitCount);
+    h.biWidth = b->width;
+    h.biHeight = b->height;
+    h.biPlanes = 1;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = rowBytes * static_cast<uint32_t>(b->height);
+    if (bitCount == 4) {
+        for (int i = 0; i < 16; ++i) info->bmiColors[i] = Quad(kStandard16Colours[i]);
+    } else {
+        for (int i = 0; i < 2; ++i) info->bmiColors[i] = Quad(kTwoColours[i]);
+    }
+    if (bits == nullptr) return b->height;
+    const uint32_t height = static_cast<uint32_t>(b->height);
+    if (start >= height || lines == 0) return 0;
+    const uint32_t count = std::min<uint32_t>(lines, height - start);
+
+    auto* out = static_cast<uint8_t*>(bits);
+    std::memset(out, 0, static_cast<size_t>(rowBytes) * count);
+    for (uint32_t line = 0; line < count; ++line) {
+        // Line 0 of the device-independent bits is the bottom row.
+        const uint32_t row = height - 1 - (start + line);
+        const uint32_t* src = b->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(b->width);
+        uint8_t* dst = out + static_cast<size_t>(line) * rowBytes;
+        // Icons run in long spans of one colour: the last answer is kept.
+        uint32_t lastPixel = src[0];
+        int lastIndex = IndexOf(*b, lastPixel, bitCount);
+        for (int32_t x = 0; x < b->width; ++x) {
+            if (src[x] != lastPixel) {
+                lastPixel = src[x];
+                lastIndex = IndexOf(*b, lastPixel, bitCount);
+            }
+            const int index = lastIndex;
+            if (bitCount == 4) {
+                dst[x / 2] |= static_cast<uint8_t>(x % 2 == 0 ? index << 4 : index);
+            } else if (index) {
+                dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+            }
+        }
+    }
+    return static_cast<int>(count);
+}
+
+}  // namespace win

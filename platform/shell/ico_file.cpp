@@ -1,0 +1,37 @@
+// Icon (.ico) and cursor (.cur) files: a 6-byte header and a directory of 16-byte entries,
+// each naming the size and offset of one image.
+#include "platform/shell/icon_reader.h"
+
+namespace win::icons {
+
+namespace {
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kEntrySize = 16;
+}  // namespace
+
+bool IsIconFile(Source& file) {
+    Bytes head = file.Read(0, kHeaderSize + kEntrySize);
+    if (head.size == 0) return false;
+    const uint16_t type = head.U16(2);
+    return head.U16(0) == 0 && (type == 1 || type == 2) && head.U16(4) >= 1;
+}
+
+bool IconFileImages(Source& file, ImageList* images) {
+    images->clear();
+    if (!IsIconFile(file)) return false;
+    // A directory may claim more entries than the file holds: only those inside are read.
+    const uint64_t claimed = file.Read(4, 2).U16(0);
+    const uint64_t fit = (file.Size() - kHeaderSize) / kEntrySize;
+    const uint64_t count = claimed < fit ? claimed : fit;
+    Bytes directory = file.Read(kHeaderSize, count * kEntrySize);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t length = directory.U32(i * kEntrySize + 8);
+        const uint32_t offset = directory.U32(i * kEntrySize + 12);
+        if (length == 0 || length > kMaxImageBytes) continue;
+        Bytes image = file.Read(offset, length);
+        if (image.size != 0) images->push_back(image);
+    }
+    return !images->empty();
+}
+
+}  // namespace win::icons

@@ -1,0 +1,256 @@
+// Icon images: which one of an icon to take, and the decoding of bitmap images.
+//
+// A bitmap image is a BITMAPINFOHEADER (or a longer header of that family) with the height of
+// the colour part and the AND mask together, an optional colour table, the colour (XOR) rows
+// and the 1-bit AND mask rows, both bottom-up and padded to 4 bytes.
+#include <bit>
+#include <cstdlib>
+
+#include "platform/shell/icon_reader.h"
+
+namespace win::icons {
+
+namespace {
+
+constexpr uint32_t kBiRgb = 0;
+constexpr uint32_t kBiBitfields = 3;
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+bool IsPng(Bytes image) {
+    if (!image.Has(0, 8)) return false;
+    for (size_t i = 0; i < 8; ++i) {
+        if (image.U8(i) != kPngSignature[i]) return false;
+    }
+    return true;
+}
+
+bool ValidSide(int64_t side) { return side >= 1 && side <= kMaxIconSide; }
+
+bool ValidDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+bool PeekPng(Bytes image, ImageFacts* facts) {
+    // Signature, then the IHDR chunk: length 13, "IHDR", width, height, depth, colour type.
+    if (!image.Has(0, 8 + 8 + 13) || image.U32BigEndian(8) != 13 ||
+        image.U32BigEndian(12) != 0x49484452u) {
+        return false;
+    }
+    const uint32_t width = image.U32BigEndian(16);
+    const uint32_t height = image.U32BigEndian(20);
+    if (!ValidSide(width) || !ValidSide(height)) return false;
+    const int depth = image.U8(24);
+    const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
+    const int colourType = image.U8(25);
+    if (colourType > 6 || channels[colourType] == 0) return false;
+    const int bits = colourType == 3 ? depth : depth * channels[colourType];
+    facts->width = static_cast<int32_t>(width);
+    facts->height = static_cast<int32_t>(height);
+    facts->bitsPerPixel = bits > 32 ? 32 : bits;
+    facts->png = true;
+    return true;
+}
+
+// A colour channel read through a bit-field mask and widened to 8 bits by repeating its bits
+// (5 bits v become (v << 3) | (v >> 2)), so that the channel's maximum is 255; a wider channel
+// keeps its top 8 bits.
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int bits = 0;
+
+    explicit Channel(uint32_t m) : mask(m) {
+        if (mask == 0) return;
+        shift = std::countr_zero(mask);
+        bits = std::bit_width(mask >> shift);
+    }
+    uint32_t Read(uint32_t value) const {
+        if (mask == 0) return 0;
+        const uint32_t v = (value & mask) >> shift;
+        if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
+        uint32_t out = 0;
+        int filled = 0;
+        while (filled < 8) {
+            out = (out << bits) | v;
+            filled += bits;
+        }
+        return (out >> (filled - 8)) & 0xFF;
+    }
+};
+
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
+
+}  // namespace
+
+bool PeekImage(Bytes image, ImageFacts* facts) {
+    if (IsPng(image)) return PeekPng(image, facts);
+    if (!image.Has(0, 40)) return false;
+    const uint32_t headerSize = image.U32(0);
+    const int64_t width = image.I32(4);
+    const int64_t doubledHeight = image.I32(8);
+    const int bits = image.U16(14);
+    if (headerSize < 40 || !image.Has(0, headerSize)) return false;
+    if (!ValidSide(width) || !ValidSide(doubledHeight / 2) || !ValidDepth(bits)) return false;
+    facts->width = static_cast<int32_t>(width);
+    facts->height = static_cast<int32_t>(doubledHeight / 2);
+    facts->bitsPerPixel = bits;
+    facts->png = false;
+    return true;
+}
+
+int ChooseImage(const ImageList& images) {
+    int best = -1;
+    int64_t bestDistance = 0;
+    int bestBits = 0;
+    int64_t bestArea = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        ImageFacts facts;
+        if (!PeekImage(images[i], &facts)) continue;
+        const int64_t distance = std::abs(facts.width - kStandardIconSize) +
+                                 std::abs(facts.height - kStandardIconSize);
+        const int64_t area = int64_t{facts.width} * facts.height;
+        const bool better =
+            best < 0 || distance < bestDistance ||
+            (distance == bestDistance &&
+             (facts.bitsPerPixel > bestBits || (facts.bitsPerPixel == bestBits && area > bestArea)));
+        if (better) {
+            best = static_cast<int>(i);
+            bestDistance = distance;
+            bestBits = facts.bitsPerPixel;
+            bestArea = area;
+        }
+    }
+    return best;
+}
+
+bool DecodeImage(Bytes image, DecodedImage* out) {
+    return IsPng(image) ? DecodePngImage(image, out) : DecodeBitmapImage(image, out);
+}
+
+bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
+    ImageFacts facts;
+    if (!PeekImage(image, &facts) || facts.png) return false;
+    const uint32_t headerSize = image.U32(0);
+    const uint32_t compression = image.U32(16);
+    const uint32_t coloursUsed = image.U32(32);
+    const int bits = facts.bitsPerPixel;
+    const int32_t width = facts.width;
+    const int32_t height = facts.height;
+
+    // Bit-field masks sit after a 40-byte header, or inside a longer one.
+    uint64_t tableOffset = headerSize;
+    uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};  // 16 bits: 5-5-5
+    if (bits == 32) {
+        masks[0] = 0x00FF0000;
+        masks[1] = 0x0000FF00;
+        masks[2] = 0x000000FF;
+        masks[3] = 0xFF000000;
+    }
+    if (compression == kBiBitfields) {
+        if (bits != 16 && bits != 32) return false;
+        if (headerSize == 40) {
+            if (!image.Has(40, 12)) return false;
+            tableOffset += 12;
+        }
+        for (int i = 0; i < 3; ++i) masks[i] = image.U32(40 + 4 * i);
+        masks[3] = headerSize >= 56 ? image.U32(52) : 0;
+    } else if (compression != kBiRgb) {
+        return false;
+    }
+
+    // The colour table: up to 2^bits entries for indexed images; longer images may carry an
+    // optional table of coloursUsed entries, which is skipped.
+    uint64_t tableEntries;
+    if (bits <= 8) {
+        const uint32_t full = 1u << bits;
+        tableEntries = (coloursUsed == 0 || coloursUsed > full) ? full : coloursUsed;
+    } else {
+        tableEntries = coloursUsed;
+    }
+    const uint64_t xorStride = ((uint64_t{static_cast<uint32_t>(width)} * bits + 31) / 32) * 4;
+    const uint64_t andStride = ((uint64_t{static_cast<uint32_t>(width)} + 31) / 32) * 4;
+    const uint64_t xorOffset = tableOffset + tableEntries * 4;
+    const uint64_t andOffset = xorOffset + xorStride * static_cast<uint64_t>(height);
+    if (!image.Has(tableOffset, tableEntries * 4) || !image.Has(xorOffset, xorStride * height)) {
+        return false;
+    }
+    const bool hasMask = image.Has(andOffset, andStride * height);
+
+    IconImage& result = out->image;
+    result = IconImage{};
+    result.width = width;
+    result.height = height;
+    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+    result.pixels.assign(pixelCount, 0);
+    result.mask.assign(pixelCount, 0);
+
+    uint32_t palette[256] = {};
+    for (uint64_t i = 0; i < tableEntries && i < 256; ++i) {
+        const size_t e = tableOffset + i * 4;
+        palette[i] = Argb(0xFF, image.U8(e + 2), image.U8(e + 1), image.U8(e));
+    }
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+
+    bool anyAlpha = false;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* row = image.data + xorOffset + xorStride * static_cast<uint64_t>(height - 1 - y);
+        uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * width;
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t pixel;
+            switch (bits) {
+                case 1:
+                case 4:
+                case 8: {
+                    const int perByte = 8 / bits;
+                    const uint8_t byte = row[x / perByte];
+                    const int shift = (perByte - 1 - x % perByte) * bits;
+                    const uint32_t index = (byte >> shift) & ((1u << bits) - 1u);
+                    pixel = index < tableEntries ? palette[index] : Argb(0xFF, 0, 0, 0);
+                    break;
+                }
+                case 16: {
+                    const uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
+                    pixel = Argb(0xFF, red.Read(v), green.Read(v), blue.Read(v));
+                    break;
+                }
+                case 24:
+                    pixel = Argb(0xFF, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
+                    break;
+                default: {
+                    const uint32_t v = static_cast<uint32_t>(row[x * 4]) | (row[x * 4 + 1] << 8) |
+                                       (row[x * 4 + 2] << 16) | (static_cast<uint32_t>(row[x * 4 + 3]) << 24);
+                    const uint32_t a = alpha.Read(v);
+                    anyAlpha = anyAlpha || a != 0;
+                    pixel = Argb(a, red.Read(v), green.Read(v), blue.Read(v));
+                    break;
+                }
+            }
+            dst[x] = pixel;
+        }
+    }
+
+    // A 32-bit image with any alpha uses its alpha; every other image (a 32-bit one whose alpha
+    // is all zero included) uses its AND mask and is opaque elsewhere.
+    const bool useAlpha = bits == 32 && anyAlpha;
+    if (!useAlpha) {
+        if (!hasMask) return false;
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image.data + andOffset + andStride * static_cast<uint64_t>(height - 1 - y);
+            uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < width; ++x) {
+                const bool transparent = (row[x / 8] >> (7 - x % 8)) & 1;
+                dst[x] = (dst[x] & 0x00FFFFFFu) | (transparent ? 0u : 0xFF000000u);
+            }
+        }
+    }
+    FormMaskFromAlpha(result);
+
+    out->blackAndWhite = false;
+    if (bits == 1 && tableEntries == 2) {
+        const uint32_t a = palette[0] & 0xFFFFFF, b = palette[1] & 0xFFFFFF;
+        out->blackAndWhite = (a == 0 && b == 0xFFFFFF) || (a == 0xFFFFFF && b == 0);
+    }
+    return true;
+}
+
+}  // namespace win::icons

@@ -1,0 +1,134 @@
+// Internal interface of the icon readers behind ExtractIconA. The readers read a file piece by
+// piece, only the structures that lead to the icon asked for, and trust none of them: each
+// offset, size and count is checked against the real length before it is used or read.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+
+namespace win::icons {
+
+// A bounds-checked view of bytes. Reads past the end are never made: callers ask Has() first,
+// and Sub() of a range that does not fit gives an empty view.
+struct Bytes {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+
+    bool Has(uint64_t offset, uint64_t length) const {
+        return offset <= size && length <= size - offset;
+    }
+    Bytes Sub(uint64_t offset, uint64_t length) const {
+        if (!Has(offset, length)) return {};
+        return {data + offset, static_cast<size_t>(length)};
+    }
+    // Little-endian reads; the caller has checked Has(offset, width).
+    uint8_t U8(size_t offset) const { return data[offset]; }
+    uint16_t U16(size_t offset) const {
+        return static_cast<uint16_t>(data[offset] | (data[offset + 1] << 8));
+    }
+    uint32_t U32(size_t offset) const {
+        return static_cast<uint32_t>(data[offset]) | (static_cast<uint32_t>(data[offset + 1]) << 8) |
+               (static_cast<uint32_t>(data[offset + 2]) << 16) |
+               (static_cast<uint32_t>(data[offset + 3]) << 24);
+    }
+    int32_t I32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
+    uint32_t U32BigEndian(size_t offset) const {
+        return (static_cast<uint32_t>(data[offset]) << 24) | (static_cast<uint32_t>(data[offset + 1]) << 16) |
+               (static_cast<uint32_t>(data[offset + 2]) << 8) | static_cast<uint32_t>(data[offset + 3]);
+    }
+};
+
+// Where a reader's bytes come from: the file, read piece by piece as the structures lead
+// there, or bytes already in memory. A view that Read returns stays valid as long as the source.
+class Source {
+public:
+    virtual ~Source() = default;
+    virtual uint64_t Size() const = 0;
+    // The bytes [offset, offset + length), or an empty view when they are not all there.
+    virtual Bytes Read(uint64_t offset, uint64_t length) = 0;
+    bool Has(uint64_t offset, uint64_t length) const {
+        return offset <= Size() && length <= Size() - offset;
+    }
+};
+
+class MemorySource : public Source {
+public:
+    explicit MemorySource(Bytes bytes) : bytes_(bytes) {}
+    uint64_t Size() const override { return bytes_.size; }
+    Bytes Read(uint64_t offset, uint64_t length) override { return bytes_.Sub(offset, length); }
+
+private:
+    Bytes bytes_;
+};
+
+// The largest image that is read: a 1024 x 1024 32-bit bitmap with its mask and header fits
+// well inside; an entry that claims more is refused rather than read.
+constexpr uint64_t kMaxImageBytes = 8u << 20;
+
+// The images that one icon (an icon file, or an icon group of a program) offers, as the
+// bytes of each image: a bitmap with its AND mask, or a PNG stream.
+using ImageList = std::vector<Bytes>;
+
+// Which icon group of a program: the n-th in directory order, or the one with a resource id.
+struct GroupRef {
+    bool byId = false;
+    uint32_t value = 0;
+};
+
+// --- Icon and cursor files (ico_file.cpp) ---
+bool IsIconFile(Source& file);
+// The images of the file's directory that lie inside the file; false when there are none.
+bool IconFileImages(Source& file, ImageList* images);
+
+// --- Icon group directories, shared by PE and NE resources (icon_group.cpp) ---
+// The RT_ICON ids that a group directory lists, as many as its data holds.
+bool GroupIconIds(Bytes group, std::vector<uint16_t>* ids);
+
+// --- 32- and 64-bit programs (pe_resources.cpp) ---
+bool IsPeFile(Source& file);
+uint32_t PeGroupCount(Source& file);
+bool PeGroupImages(Source& file, GroupRef group, ImageList* images);
+
+// --- 16-bit programs (ne_resources.cpp) ---
+bool IsNeFile(Source& file);
+uint32_t NeGroupCount(Source& file);
+bool NeGroupImages(Source& file, GroupRef group, ImageList* images);
+
+// --- Images (icon_decode.cpp, png_decode.cpp) ---
+struct ImageFacts {
+    int32_t width = 0;
+    int32_t height = 0;
+    int bitsPerPixel = 0;  // colour depth, at most 32
+    bool png = false;
+};
+// Reads the size and depth from an image's header only; false when it is not a usable image.
+bool PeekImage(Bytes image, ImageFacts* facts);
+// Picks the image for the standard icon size: the least |width - 32| + |height - 32|, then the
+// most bits per pixel (at most 32), then the larger (shrinking keeps more detail than
+// enlarging), then the first in the directory. -1 when no image is usable.
+int ChooseImage(const ImageList& images);
+
+// A decoded image: straight alpha (for a bitmap without alpha, 0 where its AND mask is 1 and
+// 255 elsewhere), its mask formed by FormMaskFromAlpha. blackAndWhite marks a 1-bit bitmap
+// whose two colours are black and white.
+struct DecodedImage {
+    IconImage image;
+    bool blackAndWhite = false;
+};
+bool DecodeImage(Bytes image, DecodedImage* out);
+bool DecodeBitmapImage(Bytes image, DecodedImage* out);
+bool DecodePngImage(Bytes image, DecodedImage* out);
+
+// --- Resampling (resample.cpp) ---
+// Box-filter (area-average) resampling with alpha-weighted colour; no overshoot, so no ringing.
+IconImage Resample(const IconImage& source, int32_t width, int32_t height);
+
+// --- The whole extraction (extract_icon.cpp) ---
+// ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.
+HICON ExtractIconFrom(Source& file, UINT index);
+// The same on bytes already in memory (the fuzz target and the tests use it).
+HICON ExtractIconFromBytes(Bytes file, UINT index);
+
+}  // namespace win::icons

@@ -1,0 +1,130 @@
+// Resources of 16-bit programs and DLLs (NE), icon libraries included.
+//
+// The NE header points to a resource table: an alignment shift count, then blocks of one type
+// each (type id, resource count, 4 reserved bytes, and 12 bytes per resource: offset and length
+// in units of 1 << shift, flags, id), ended by a type id of 0. An id with the top bit set is a
+// number; without it, it is the offset of a name within the table. Icon groups are type 0x800E,
+// icon images type 0x8003. Resources keep the order in which the table stores them.
+#include "platform/shell/icon_reader.h"
+
+namespace win::icons {
+
+namespace {
+
+constexpr uint16_t kRtIcon = 0x8003;
+constexpr uint16_t kRtGroupIcon = 0x800E;
+constexpr uint16_t kIntegerId = 0x8000;
+constexpr size_t kTypeHeader = 8;
+constexpr size_t kResourceEntry = 12;
+constexpr unsigned kMaxShift = 24;
+constexpr uint64_t kMaxTableBytes = 0x10000;
+
+class NeResources {
+public:
+    explicit NeResources(Source& file) : file_(file) {}
+
+    bool Open() {
+        Bytes dos = file_.Read(0, 0x40);
+        if (dos.size == 0 || dos.U16(0) != 0x5A4D) return false;  // "MZ"
+        const uint32_t ne = dos.U32(0x3C);
+        Bytes header = file_.Read(ne, 0x40);
+        if (header.size == 0 || header.U16(0) != 0x454E) return false;  // "NE"
+        const uint16_t tableOffset = header.U16(0x24);
+        const uint16_t residentNames = header.U16(0x26);
+        if (tableOffset == residentNames) return true;  // no resource table
+        // Every table of the header lies within 64 KiB of it (its offsets are 16-bit), so the
+        // resource table is read whole, once, from at most that window.
+        const uint64_t table = uint64_t{ne} + tableOffset;
+        if (table >= file_.Size()) return false;
+        const uint64_t available = file_.Size() - table;
+        table_ = file_.Read(table, available < kMaxTableBytes ? available : kMaxTableBytes);
+        if (table_.size < 2 || table_.U16(0) > kMaxShift) return false;
+        shift_ = table_.U16(0);
+        return true;
+    }
+
+    // Calls visit(entry) with the 12 bytes of each resource of `type`, in table order, until it
+    // returns false. Every block advances through the table, so the walk ends within it.
+    template <typename Visit>
+    void ForEach(uint16_t type, Visit visit) const {
+        uint64_t block = 2;
+        while (table_.Has(block, 2) && table_.U16(block) != 0) {
+            if (!table_.Has(block, kTypeHeader)) return;
+            const size_t count = table_.U16(block + 2);
+            const uint64_t entries = block + kTypeHeader;
+            if (!table_.Has(entries, count * kResourceEntry)) return;
+            if (table_.U16(block) == type) {
+                for (size_t i = 0; i < count; ++i) {
+                    if (!visit(table_.Sub(entries + i * kResourceEntry, kResourceEntry))) return;
+                }
+            }
+            block = entries + count * kResourceEntry;
+        }
+    }
+
+    static uint16_t Id(Bytes entry) { return entry.U16(6); }
+
+    // A resource's bytes. Lengths are rounded up to the alignment, so the last resource may
+    // reach past the end of the file: it is cut at the end.
+    Bytes Data(Bytes entry) const {
+        const uint64_t offset = uint64_t{entry.U16(0)} << shift_;
+        uint64_t length = uint64_t{entry.U16(2)} << shift_;
+        if (offset >= file_.Size()) return {};
+        if (length > file_.Size() - offset) length = file_.Size() - offset;
+        if (length > kMaxImageBytes) return {};
+        return file_.Read(offset, length);
+    }
+
+private:
+    Source& file_;
+    Bytes table_;  // empty when the program has no resources
+    unsigned shift_ = 0;
+};
+
+}  // namespace
+
+bool IsNeFile(Source& file) {
+    NeResources ne(file);
+    return ne.Open();
+}
+
+uint32_t NeGroupCount(Source& file) {
+    NeResources ne(file);
+    if (!ne.Open()) return 0;
+    uint32_t count = 0;
+    ne.ForEach(kRtGroupIcon, [&](Bytes) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+bool NeGroupImages(Source& file, GroupRef ref, ImageList* images) {
+    images->clear();
+    NeResources ne(file);
+    if (!ne.Open()) return false;
+    if (ref.byId && ref.value >= kIntegerId) return false;
+    Bytes group;
+    uint32_t position = 0;
+    ne.ForEach(kRtGroupIcon, [&](Bytes entry) {
+        const bool match = ref.byId ? ne.Id(entry) == (kIntegerId | ref.value) : position == ref.value;
+        ++position;
+        if (!match) return true;
+        group = ne.Data(entry);
+        return false;
+    });
+    std::vector<uint16_t> ids;
+    if (!GroupIconIds(group, &ids)) return false;
+    for (uint16_t id : ids) {
+        if (id >= kIntegerId) continue;  // cannot be written as an integer id
+        ne.ForEach(kRtIcon, [&](Bytes entry) {
+            if (ne.Id(entry) != (kIntegerId | id)) return true;
+            Bytes image = ne.Data(entry);
+            if (image.size != 0) images->push_back(image);
+            return false;
+        });
+    }
+    return !images->empty();
+}
+
+}  // namespace win::icons
