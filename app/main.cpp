@@ -1,0 +1,24 @@
+// The program's entry point: real windows drawn by Qt, then the start-up sequence.
+#include <QApplication>
+
+#include "app/startup.h"
+#include "platform/qt/qt_widget_set.h"
+#include "platform/widgetset/widgetset.h"
+
+int main(int argc, char* argv[]) {
+    // The program takes no command-line arguments; Qt is given only the program's name, so no
+    // argument can change how it runs.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    (void)argc;
+    QApplication application(qtArgc, qtArgv);
+
+    int exitCode = 0;
+    {
+        qtws::QtWidgetSet widgetSet;
+        ws::SetWidgetSet(&widgetSet);
+        exitCode = app::RunProgram();
+        ws::SetWidgetSet(nullptr);
+    }  // every window that is left goes here, before the application object
+    return exitCode;
+}

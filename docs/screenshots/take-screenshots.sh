@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Makes the screenshots in this folder: the main window and the help window of the real
+# program on a virtual display (1024 x 768, no window manager, so the pictures show what Qt
+# draws inside the window frame: the menu bar and the client area).
+#
+#   docs/screenshots/take-screenshots.sh <program>      e.g. build/app/morvane
+set -euo pipefail
+program="$1"
+here="$(cd "$(dirname "$0")" && pwd)"
+
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+program_pid=""
+trap 'kill $program_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null' EXIT
+read -r -t 10 -u "$display_fd" display_number
+export DISPLAY=":$display_number" QT_QPA_PLATFORM=xcb
+
+window_named() {  # $1 exact title, $2 search pattern; polls for up to 10 s
+  local w i
+  for i in $(seq 200); do
+    for w in $(xdotool search --onlyvisible --name "$2" 2>/dev/null); do
+      [ "$(xdotool getwindowname "$w")" = "$1" ] && { echo "$w"; return 0; }
+    done
+    sleep 0.05
+  done
+  return 1
+}
+
+"$program" &
+program_pid=$!
+main=$(window_named "Morvane.exe Ver 2.0 / 2001.11" "Morvane.exe Ver")
+sleep 0.3  # let the first paint finish
+import -window "$main" "$here/main-window.png"
+
+xdotool windowfocus --sync "$main"
+xdotool key alt+h
+sleep 0.2
+xdotool key h
+help=$(window_named "Morvane.exe　使用説明" "使用説明")
+sleep 0.3
+import -window "$help" "$here/help-window.png"
+
+xdotool windowfocus --sync "$main"
+xdotool key alt+f
+sleep 0.2
+xdotool key e
+wait "$program_pid"
+program_pid=""
+echo "written: $here/main-window.png $here/help-window.png"

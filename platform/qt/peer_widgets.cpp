@@ -1,0 +1,117 @@
+#include "platform/qt/peer_widgets.h"
+
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/qt/qt_convert.h"
+
+namespace qtws {
+
+FormWindow::FormWindow() : QWidget(nullptr, Qt::Window) {}
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (onClose) onClose();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (onResize) onResize();
+}
+
+void ClientAreaWidget::mousePressEvent(QMouseEvent* event) {
+    if (onPress && onPress(event)) {
+        event->accept();
+    } else {
+        QWidget::mousePressEvent(event);
+    }
+}
+
+void ClientAreaWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (onResize) onResize();
+}
+
+void PanelWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), color);
+    const QColor highlight = ToQColor(0x80000014);  // button highlight
+    const QColor shadow = ToQColor(0x80000010);     // button shadow
+    QRect r = rect();
+    auto drawBevel = [&](ws::BevelKind kind) {
+        if (kind == ws::BevelKind::None) return;
+        const QColor topLeft = kind == ws::BevelKind::Raised ? highlight : shadow;
+        const QColor bottomRight = kind == ws::BevelKind::Raised ? shadow : highlight;
+        for (int i = 0; i < bevelWidth && r.width() > 1 && r.height() > 1; ++i) {
+            painter.fillRect(r.left(), r.top(), r.width() - 1, 1, topLeft);
+            painter.fillRect(r.left(), r.top(), 1, r.height() - 1, topLeft);
+            painter.fillRect(r.right(), r.top(), 1, r.height(), bottomRight);
+            painter.fillRect(r.left(), r.bottom(), r.width(), 1, bottomRight);
+            r.adjust(1, 1, -1, -1);
+        }
+    };
+    drawBevel(outer);
+    drawBevel(inner);
+    if (!caption.isEmpty()) {
+        painter.setPen(textColor);
+        painter.setFont(font());
+        painter.drawText(r, Qt::AlignCenter, caption);
+    }
+}
+
+void PanelWidget::mousePressEvent(QMouseEvent* event) {
+    if (onPress && onPress(event)) {
+        event->accept();
+    } else {
+        QWidget::mousePressEvent(event);
+    }
+}
+
+void GroupBoxWidget::mousePressEvent(QMouseEvent* event) {
+    if (onPress && onPress(event)) {
+        event->accept();
+    } else {
+        QGroupBox::mousePressEvent(event);
+    }
+}
+
+ImageWidget::ImageWidget() { setAttribute(Qt::WA_NoSystemBackground); }
+
+void ImageWidget::SetImage(const QImage& image, bool center) {
+    if (center == center_ && image == image_) return;
+    image_ = image;
+    center_ = center;
+    update();
+}
+
+void ImageWidget::paintEvent(QPaintEvent*) {
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    QPoint at(0, 0);
+    if (center_) at = QPoint((width() - image_.width()) / 2, (height() - image_.height()) / 2);
+    painter.drawImage(at, image_);
+}
+
+UpDownWidget::UpDownWidget()
+    : up_(new PassOnWhenDisabled<QToolButton>(this)), down_(new PassOnWhenDisabled<QToolButton>(this)) {
+    for (QToolButton* b : {up_, down_}) {
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setObjectName(QStringLiteral("up"));
+    down_->setObjectName(QStringLiteral("down"));
+}
+
+void UpDownWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
+}
+
+}  // namespace qtws

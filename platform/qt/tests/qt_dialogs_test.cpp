@@ -1,0 +1,224 @@
+// The Qt widget set's modal dialogs and message boxes, answered by a timer as a user would, and
+// its message loop.
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "platform/qt/qt_widget_set.h"
+#include "platform/qt/tests/qt_test_support.h"
+
+namespace qtws {
+namespace {
+
+using testing::App;
+using testing::ModalDriver;
+
+class QtDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        ASSERT_TRUE(dir.isValid());
+        for (const char* name : {"README", "a.ico", "b.ico", "tool.exe"}) {
+            std::ofstream(Path(name).toStdString()) << "x";
+        }
+    }
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+
+    QTemporaryDir dir;
+    QtWidgetSet set;
+};
+
+ws::FileDialogRequest OpenRequest(const QString& dir) {
+    ws::FileDialogRequest r;
+    r.kind = ws::FileDialogKind::Open;
+    r.title = "ファイルを開く";
+    r.filters = {{"全てのファイル(*.*)", "*.*"}, {"実行ファイル(*.exe)", "*.exe"}, {"アイコン(*.ico;*.exe)", "*.ico;*.exe"}};
+    r.initialDir = dir.toStdString();
+    r.fileMustExist = true;
+    return r;
+}
+
+TEST_F(QtDialogsTest, FilterIndexChoosesWhichFilesTheListShows) {
+    struct Case {
+        int filterIndex;
+        QStringList listed;
+        QString shownFilter;
+    };
+    const Case cases[] = {
+        {1, {"README", "a.ico", "b.ico", "tool.exe"}, QString::fromUtf8("全てのファイル(*.*)")},
+        {2, {"tool.exe"}, QString::fromUtf8("実行ファイル(*.exe)")},
+        {3, {"a.ico", "b.ico", "tool.exe"}, QString::fromUtf8("アイコン(*.ico;*.exe)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filterIndex);
+        ws::FileDialogRequest request = OpenRequest(dir.path());
+        request.filterIndex = c.filterIndex;
+        QStringList listed;
+        QString title, shown;
+        ModalDriver driver([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return false;
+            listed = testing::ListedFiles(dialog);
+            if (listed != c.listed) return false;  // the list fills in the background
+            title = dialog->windowTitle();
+            auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+            shown = combo ? combo->currentText() : QString();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(c.listed.first());
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        });
+        const ws::FileDialogResult result = set.RunFileDialog(request);
+        EXPECT_FALSE(driver.timedOut) << listed.join(",").toStdString();
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(title, QString::fromUtf8("ファイルを開く"));
+        EXPECT_EQ(shown, c.shownFilter);
+        ASSERT_TRUE(result.accepted);
+        EXPECT_EQ(result.files, std::vector<std::string>{Path(c.listed.first().toUtf8().constData()).toStdString()});
+        EXPECT_EQ(result.filterIndex, c.filterIndex);
+    }
+}
+
+TEST_F(QtDialogsTest, SeveralFilesComeBackInTheDialogsOrderAndCancelGivesNone) {
+    ws::FileDialogRequest request = OpenRequest(dir.path());
+    request.allowMultiSelect = true;
+    ModalDriver driver([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        // Typed names select their entries in the list, so the list is waited for.
+        if (!dialog || testing::ListedFiles(dialog).size() != 4) return false;
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("\"b.ico\" \"README\" \"a.ico\"");
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    ws::FileDialogResult result = set.RunFileDialog(request);
+    ASSERT_TRUE(result.accepted);
+    EXPECT_EQ(result.files, (std::vector<std::string>{Path("b.ico").toStdString(), Path("README").toStdString(),
+                                                      Path("a.ico").toStdString()}));
+
+    ModalDriver cancel([&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog) return false;
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        return true;
+    });
+    result = set.RunFileDialog(request);
+    EXPECT_FALSE(result.accepted);
+    EXPECT_TRUE(result.files.empty());
+}
+
+TEST_F(QtDialogsTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
+    struct Case {
+        const char* typed;
+        bool overwritePrompt;
+        bool expectQuestion;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"new", true, false, "new.ico"},          // no extension: the default one is added
+        {"new.txt", true, false, "new.txt"},      // an extension of its own stays
+        {"a", true, true, "a.ico"},               // "a.ico" exists: the question comes first
+        {"a.ico", false, false, "a.ico"},         // no question when not asked for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ws::FileDialogRequest request;
+        request.kind = ws::FileDialogKind::Save;
+        request.filters = {{"アイコンファイル(*.ico)", "*.ico"}, {"全てのファイル(*.*)", "*.*"}};
+        request.defaultExt = "ico";
+        request.initialDir = dir.path().toStdString();
+        request.overwritePrompt = c.overwritePrompt;
+        bool asked = false;
+        bool typed = false;
+        ModalDriver driver([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+                asked = true;
+                question->button(QMessageBox::Yes)->click();
+                return true;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || typed) return false;
+            typed = true;
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8(c.typed));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return !c.expectQuestion;
+        });
+        const ws::FileDialogResult result = set.RunFileDialog(request);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(asked, c.expectQuestion);
+        ASSERT_TRUE(result.accepted);
+        EXPECT_EQ(result.files, std::vector<std::string>{Path(c.result).toStdString()});
+    }
+}
+
+TEST_F(QtDialogsTest, MessageBoxShowsTitleTextIconAndAnswersEnterAndEsc) {
+    struct Case {
+        ws::MessageBoxIcon icon;
+        std::vector<std::string> buttons;
+        Qt::Key key;
+        int answer;
+    };
+    const Case cases[] = {
+        {ws::MessageBoxIcon::None, {"OK"}, Qt::Key_Return, 0},
+        {ws::MessageBoxIcon::Stop, {"OK"}, Qt::Key_Escape, 0},
+        {ws::MessageBoxIcon::None, {"はい", "いいえ"}, Qt::Key_Return, 0},
+        {ws::MessageBoxIcon::None, {"はい", "いいえ"}, Qt::Key_Escape, 1},
+    };
+    for (const Case& c : cases) {
+        ws::MessageBoxRequest request;
+        request.title = "Morvane File";
+        request.text = "     Morvane.exe\r\r\n   2000.11 Ver 2.0\r\r\nend";
+        request.icon = c.icon;
+        request.buttons = c.buttons;
+        QString title, text;
+        QMessageBox::Icon icon = QMessageBox::Information;
+        QStringList captions;
+        bool modal = false;
+        ModalDriver driver([&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible()) return false;
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            for (QAbstractButton* b : box->buttons()) captions << b->text();
+            modal = box->windowModality() == Qt::ApplicationModal;
+            QTest::keyClick(box, c.key);
+            return true;
+        });
+        EXPECT_EQ(set.ShowMessageBox(request), c.answer);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(title, "Morvane File");
+        EXPECT_EQ(text, "     Morvane.exe\n   2000.11 Ver 2.0\nend");
+        EXPECT_EQ(icon, c.icon == ws::MessageBoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
+        EXPECT_EQ(captions.size(), static_cast<qsizetype>(c.buttons.size()));
+        EXPECT_TRUE(modal);
+    }
+}
+
+TEST_F(QtDialogsTest, MessageLoopRunsUntilQuitAndNotAtAllAfterIt) {
+    bool ran = false;
+    QTimer::singleShot(10, [&] {
+        ran = true;
+        set.QuitMessageLoop();
+    });
+    set.RunMessageLoop();
+    EXPECT_TRUE(ran);
+
+    // Asked to quit already: returns without waiting for the timer.
+    bool late = false;
+    QTimer::singleShot(10, [&] { late = true; });
+    set.RunMessageLoop();
+    EXPECT_FALSE(late);
+    EXPECT_GT(set.ScreenWidth(), 0);
+    EXPECT_GT(set.ScreenHeight(), 0);
+}
+
+}  // namespace
+}  // namespace qtws
