@@ -3,8 +3,6 @@
 // (icoutils), when it is installed, are timed in the same run and the ratio is printed. Then the
 // peak memory of a child process that does the work, for a small and a large DLL.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,10 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/gdi/gdi.h"
 #include "platform/shell/shell.h"
-
-extern char** environ;
 
 namespace {
 
@@ -77,58 +74,10 @@ void BM_MorvaneOnePage(benchmark::State& state) {
 }
 BENCHMARK(BM_MorvaneOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-bool HaveWrestool() { return std::system("command -v wrestool >/dev/null 2>&1") == 0; }
-
-int Run(const std::vector<std::string>& args) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    int status = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
-
-// wrestool writing every icon group of the same DLL out as an icon file.
-void BM_WrestoolExtract(benchmark::State& state) {
-    if (!HaveWrestool()) {
-        state.SkipWithError("wrestool is not installed");
-        return;
-    }
-    char pattern[] = "/tmp/morvane-bench-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    for (auto _ : state) {
-        if (Run({"wrestool", "-x", "-t14", "-o", dir, kLargeDll}) != 0) state.SkipWithError("wrestool failed");
-    }
-    size_t written = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        (void)entry;
-        ++written;
-    }
-    std::filesystem::remove_all(dir);
-    state.counters["icons"] = static_cast<double>(written);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * written));
-}
-BENCHMARK(BM_WrestoolExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-
-// Keeps each benchmark's real time per iteration for the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+// wrestool writing every icon group of the same DLL out as an icon file, to a new folder each
+// iteration.
+void BM_WrestoolExtract(benchmark::State& state) { bench::WrestoolExtract(state, kLargeDll, 2000); }
+BENCHMARK(BM_WrestoolExtract)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // Peak resident memory of a child that counts, extracts and converts `limit` icons of a file.
 long PeakRssKb(const std::string& path, win::UINT limit) {
@@ -147,17 +96,12 @@ long PeakRssKb(const std::string& path, win::UINT limit) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RecordingReporter reporter;
+    bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const auto ours = reporter.times.find("BM_MorvaneExtractAndConvert");
-    const auto theirs = reporter.times.find("BM_WrestoolExtract");
-    if (ours != reporter.times.end() && theirs != reporter.times.end() && ours->second > 0) {
-        std::printf("\nwrestool -x -t14 / Morvane count+extract+convert, 2000 groups: %.1fx\n",
-                    theirs->second / ours->second);
-    } else {
-        std::printf("\nNo ratio: wrestool did not run in this run.\n");
-    }
+    std::printf("\n");
+    bench::PrintRatio(reporter, "wrestool -x -t14 / Morvane count+extract+convert, 2000 groups", "BM_WrestoolExtract",
+                      "BM_MorvaneExtractAndConvert");
 
     const auto baseline = PeakRssKb(kSmallDll, 0);
     std::printf("\nPeak RSS of a child process (KiB; baseline = count only, small DLL: %ld)\n", baseline);
