@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Makes the screenshots in this folder: the main window and the help window of the real
-# program on a virtual display (1024 x 768, no window manager, so the pictures show what Qt
-# draws inside the window frame: the menu bar and the client area).
+# Makes the screenshots in this folder: the main window, the help window, and a page of real
+# icons on a coloured board, of the real program on a virtual display (1024 x 768, no window
+# manager, so the pictures show what Qt draws inside the window frame: the menu bar and the
+# client area).
 #
-#   docs/screenshots/take-screenshots.sh <program>      e.g. build/app/morvane
+#   docs/screenshots/take-screenshots.sh <program> [fixtures]   e.g. build/app/morvane tests/fixtures
+#
+# The icons come from <fixtures>/pe32/icons120.dll (default: tests/fixtures of this tree).
 set -euo pipefail
 program="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
+fixtures="$(cd "${2:-$here/../../tests/fixtures}" && pwd)"
 
 exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -41,10 +45,42 @@ help=$(window_named "Morvane.exe　使用説明" "使用説明")
 sleep 0.3
 import -window "$help" "$here/help-window.png"
 
+# "戻　る" on the help window hides it again.
+xdotool mousemove --window "$help" 392 27 click 1
+for i in $(seq 100); do
+  xdotool search --onlyvisible --name "使用説明" >/dev/null 2>&1 || break
+  sleep 0.05
+done
+mousemove_away() { xdotool mousemove 1000 750; }
+mousemove_away
+
+# File > Open (Alt+F, O), the fixture's path typed into the dialog, then the black board
+# (Background colour > Black: Alt+C, K).
+xdotool windowfocus --sync "$main"
+xdotool key alt+f
+sleep 0.2
+xdotool key o
+dialog=$(window_named "アイコン取り出しファイルの選択" "アイコン取り出し")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "$fixtures/pe32/icons120.dll"
+# Return may first close the name completer's list; press it until the dialog goes.
+for i in $(seq 20); do
+  xdotool search --onlyvisible --name "アイコン取り出し" >/dev/null 2>&1 || break
+  xdotool key Return
+  sleep 0.3
+done
+xdotool windowfocus --sync "$main"
+xdotool key alt+c
+sleep 0.2
+xdotool key k
+sleep 0.5
+import -window "$main" "$here/icons-on-board.png"
+
 xdotool windowfocus --sync "$main"
 xdotool key alt+f
 sleep 0.2
 xdotool key e
 wait "$program_pid"
 program_pid=""
-echo "written: $here/main-window.png $here/help-window.png"
+echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png"

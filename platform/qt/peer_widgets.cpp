@@ -8,7 +8,24 @@
 
 namespace qtws {
 
-FormWindow::FormWindow() : QWidget(nullptr, Qt::Window) {}
+FormWindow::FormWindow() : QWidget(nullptr, Qt::Window) { setAcceptDrops(true); }
+
+bool DropRelay::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (watched->isWidgetType() && onDrag) {
+            onDrag(static_cast<QWidget*>(watched), event);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
 
 void FormWindow::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -16,16 +16,31 @@ class QMouseEvent;
 namespace qtws {
 
 // A form's top-level window. Its close box does not close it: the request goes to onClose,
-// and the form is hidden or destroyed when the component library says so.
+// and the form is hidden or destroyed when the component library says so. It is the target of
+// every drag over the form (see DropRelay).
 class FormWindow : public QWidget {
 public:
     FormWindow();
+    ws::PeerId peer = 0;
     std::function<void()> onClose;
     std::function<void()> onResize;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+};
+
+// Hands every drag-and-drop event that reaches a form or one of its controls to onDrag, with
+// the widget it arrived at, and keeps it from that widget: an editor would insert the dropped
+// text, and a disabled control would drop the event. Installed on the form window and on every
+// control's widgets, all of which refuse drops themselves, so that Qt chooses the form window
+// as the target wherever the pointer is.
+class DropRelay : public QObject {
+public:
+    std::function<void(QWidget* over, QEvent* event)> onDrag;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // A form's client area: the background in the form's colour, and the target of presses that

@@ -4,11 +4,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QDropEvent>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -19,9 +22,12 @@
 #include <QStyleFactory>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QTimer>
+#include <QUrl>
 
 #include "platform/qt/peer_widgets.h"
 #include "platform/qt/qt_convert.h"
+#include "platform/shell/shell.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
 
@@ -111,7 +117,8 @@ protected:
 
 }  // namespace
 
-QtWidgetSet::QtWidgetSet() {
+QtWidgetSet::QtWidgetSet() : dropRelay_(std::make_unique<DropRelay>()) {
+    dropRelay_->onDrag = [this](QWidget* over, QEvent* event) { DragEvent(over, event); };
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
     QApplication::setFont(PlatformUiFont());
     QApplication::setQuitOnLastWindowClosed(false);
@@ -240,8 +247,7 @@ void QtWidgetSet::MakeWidget(Peer& peer) {
         form->onResize = [this, id] {
             if (Peer* p = Find(id)) LayoutForm(*p);
         };
-        // Room for drops: WM_DROPFILES will be sent from here once drop handles exist.
-        form->setAcceptDrops(false);
+        form->peer = id;
         peer.container = client;
         w = form;
         break;
@@ -330,6 +336,20 @@ void QtWidgetSet::MakeWidget(Peer& peer) {
     }
     w->setObjectName(QString::fromStdString(s.name));
     peer.widget = w;
+    RelayDrags(w);
+}
+
+// The form window takes every drag over the form; its controls and their inner widgets (an
+// editor's viewport, the up-down's buttons) refuse drops, so that Qt passes the drag up to the
+// window, and hand on any drag event that is sent to them all the same.
+void QtWidgetSet::RelayDrags(QWidget* widget) {
+    widget->installEventFilter(dropRelay_.get());
+    if (!widget->isWindow()) widget->setAcceptDrops(false);
+    for (QWidget* inner : widget->findChildren<QWidget*>()) {
+        if (inner->isWindow()) continue;
+        inner->setAcceptDrops(false);
+        inner->installEventFilter(dropRelay_.get());
+    }
 }
 
 void QtWidgetSet::Apply(Peer& peer, const PeerState& next, bool initial) {
@@ -771,6 +791,82 @@ void QtWidgetSet::ScrollReleased(ws::PeerId id) {
         const QSignalBlocker block(bar);
         bar->setValue(p->state.position);
     }
+}
+
+namespace {
+
+// The dropped URLs that name local files, in the list's order, as file-system paths.
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile()) continue;
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty()) paths.push_back(QFile::encodeName(path).toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+bool QtWidgetSet::AcceptsDrop(ws::PeerId form, const QMimeData* data) const {
+    Peer* p = Find(form);
+    if (!p || p->state.window == 0 || !win::WindowAcceptsDrops(p->state.window)) return false;
+    return !LocalPaths(data).empty();
+}
+
+void QtWidgetSet::DragEvent(QWidget* over, QEvent* event) {
+    auto* window = dynamic_cast<FormWindow*>(over->window());
+    const ws::PeerId form = window ? window->peer : 0;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (AcceptsDrop(form, drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        Peer* p = Find(form);
+        if (!p || !p->container || !AcceptsDrop(form, drop->mimeData())) {
+            drop->ignore();
+            return;
+        }
+        // The point in the form's client coordinates: the client area lies below the menu bar,
+        // so a drop on the menu bar is outside it.
+        const QPoint inWindow = over == window ? drop->position().toPoint()
+                                               : over->mapTo(window, drop->position().toPoint());
+        const QPoint inClient = p->container->mapFrom(window, inWindow);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Delivered from the event loop once Qt has finished the drop, so that the drag source
+        // is released before the handler runs (the handler may open a modal message box).
+        QTimer::singleShot(0, window, [this, form, paths = LocalPaths(drop->mimeData()), inClient,
+                                       inside = p->container->rect().contains(inClient)] {
+            DeliverDrop(form, paths, inClient.x(), inClient.y(), inside);
+        });
+        return;
+    }
+    default:
+        event->ignore();
+        return;
+    }
+}
+
+void QtWidgetSet::DeliverDrop(ws::PeerId form, const std::vector<std::string>& paths, int x, int y, bool inClient) {
+    Peer* p = Find(form);
+    if (!p || p->state.window == 0) return;
+    const win::HWND window = p->state.window;
+    const win::HDROP drop = win::CreateDropHandle(paths, win::POINT{x, y}, inClient);
+    win::SendMessageA(window, win::WM_DROPFILES, drop, 0);
+    // A procedure that does not handle drops leaves the handle alive; it is released here.
+    // Finishing a handle that the receiver has finished does nothing: numbers are not reused.
+    win::DragFinish(drop);
 }
 
 // ---------------------------------------------------------------------------------------------

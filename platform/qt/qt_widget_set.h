@@ -17,23 +17,35 @@
 // Input becomes messages sent through platform/win: mouse presses to the nearest enabled form,
 // panel or group box under the pointer (disabled ones pass them on to their parent, as on the
 // original platform), WM_COMMAND for menu items and WM_CLOSE for the close box to the form's
-// window, and the CN_* notifications to a control's own window. Drops of files will arrive as
-// WM_DROPFILES to a form's window once drop handles exist in the shell layer; the form windows
-// do not accept drops yet.
+// window, and the CN_* notifications to a control's own window.
+//
+// Drops: a form takes drags of local files (text/uri-list) anywhere over its window or its
+// controls, but only while its window accepts drops (DragAcceptFiles); otherwise the drag is
+// refused and the pointer shows it. A drop becomes a drop handle with the local paths in the
+// list's order and the point in the form's client coordinates, sent as WM_DROPFILES to the
+// form's window through its current procedure as soon as Qt has finished the drop (so that a
+// message box opened by the handler does not hold the drag source). A handle that nobody
+// finished is released afterwards.
 #pragma once
 #include <QPointer>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/widgetset/widgetset.h"
 
 class QAction;
+class QEvent;
 class QMenuBar;
+class QMimeData;
 class QMouseEvent;
 class QWidget;
 
 namespace qtws {
+
+class DropRelay;
 
 class QtWidgetSet final : public ws::WidgetSet {
 public:
@@ -94,8 +106,13 @@ private:
     void Notify(ws::PeerId id, uint32_t msg, uint32_t wParam, int32_t lParam);
     void ScrollAction(ws::PeerId id, int action);
     void ScrollReleased(ws::PeerId id);
+    void DragEvent(QWidget* over, QEvent* event);
+    bool AcceptsDrop(ws::PeerId form, const QMimeData* data) const;
+    void DeliverDrop(ws::PeerId form, const std::vector<std::string>& paths, int x, int y, bool inClient);
+    void RelayDrags(QWidget* widget);
 
     std::unordered_map<ws::PeerId, std::unique_ptr<Peer>> peers_;
+    std::unique_ptr<DropRelay> dropRelay_;
     bool quitRequested_ = false;
     int loopDepth_ = 0;
 };

@@ -12,19 +12,43 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
+#include <QUrl>
+#include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 
 #include "Setumei/form2.h"
 #include "mainwindow/form1.h"
 #include "platform/qt/qt_widget_set.h"
 #include "platform/qt/tests/qt_test_support.h"
+#include "platform/shell/shell.h"
 #include "platform/vcl/vcl.h"
 
 namespace qtws {
 namespace {
 
 using testing::App;
+using testing::DragRoute;
 using testing::ModalDriver;
+
+const QString kFixtures = QStringLiteral(MORVANE_FIXTURES_DIR "/pe32");
+
+std::string Fixture(const char* name) { return (kFixtures + u'/' + QLatin1String(name)).toStdString(); }
+QUrl FixtureUrl(const char* name) { return QUrl::fromLocalFile(QString::fromStdString(Fixture(name))); }
+
+// The colours of the standard 16-colour table, by index.
+QColor StandardColour(int index) {
+    static const QRgb table[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                   0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                   0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    return QColor(table[index]);
+}
+
+// The body colour of icon i of the numbered fixture files: index 1 + i mod 14 of the table.
+// Its row 0 holds a code and red; its bottom-right 4 x 4 corner is transparent.
+QColor BodyColour(int icon) { return StandardColour(1 + icon % 14); }
 
 class QtFormsTest : public ::testing::Test {
 protected:
@@ -59,6 +83,77 @@ protected:
         return qobject_cast<QTextEdit*>(Widget(memo))->toPlainText().section(u'\n', 0, 0);
     }
     QColor BoardPixel() { return Widget(Form1->Panel1)->grab().toImage().pixelColor(100, 10); }
+    std::vector<std::string> SourceList() {
+        std::vector<std::string> items;
+        for (int i = 0; i < Form1->ListBox1->Items()->Count(); ++i) items.push_back(Form1->ListBox1->Items()->Get(i));
+        return items;
+    }
+    // The board as shown, with the pixel at the middle and in the transparent corner of a slot.
+    struct SlotPixels {
+        QColor body, corner;
+    };
+    SlotPixels Slot(int slot) {
+        const QImage board = Widget(Form1->Panel1)->grab().toImage();
+        const int left = 16 + 48 * (slot % 10), top = 24 + 48 * (slot / 10);
+        return {board.pixelColor(left + 16, top + 16), board.pixelColor(left + 30, top + 30)};
+    }
+
+    // Chooses "開く(&O)" in the menu and answers the Open dialog with these names of fixture
+    // files, typed in this order.
+    void OpenThroughMenu(const QStringList& names) {
+        bool moved = false;
+        ModalDriver driver([&] {
+            auto* qt = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!qt) return false;
+            if (!moved) {
+                qt->setDirectory(kFixtures);
+                moved = true;
+                return false;
+            }
+            const QStringList listed = testing::ListedFiles(qt);
+            for (const QString& name : names)
+                if (!listed.contains(name)) return false;
+            qt->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(u'"' + names.join("\" \"") + u'"');
+            QMetaObject::invokeMethod(qt, "accept", Qt::QueuedConnection);
+            return true;
+        });
+        Action(Form1->Open2)->trigger();
+        EXPECT_FALSE(driver.timedOut);
+    }
+
+    // Clicks "保存実行" and answers the Save dialog: the name typed in `folder`, then Yes or No
+    // to the question before a file is replaced, if one comes (No leaves the dialog open; it is
+    // then cancelled). Tells whether the question came.
+    bool SaveThroughButton(const QString& folder, const QString& typed, bool replace = true) {
+        bool asked = false, typedIn = false, moved = false;
+        ModalDriver driver([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* question = qobject_cast<QMessageBox*>(modal);
+            if (question && typedIn && question->button(QMessageBox::Yes)) {
+                asked = true;
+                question->button(replace ? QMessageBox::Yes : QMessageBox::No)->click();
+                return replace;
+            }
+            auto* qt = qobject_cast<QFileDialog*>(modal);
+            if (!qt) return false;
+            if (typedIn) {  // the answer was No: give up
+                QMetaObject::invokeMethod(qt, "reject", Qt::QueuedConnection);
+                return true;
+            }
+            if (!moved) {
+                qt->setDirectory(folder);
+                moved = true;
+                return false;
+            }
+            typedIn = true;
+            qt->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(typed);
+            QMetaObject::invokeMethod(qt, "accept", Qt::QueuedConnection);
+            return false;
+        });
+        QTest::mouseClick(Widget(Form1->Button2), Qt::LeftButton);
+        EXPECT_FALSE(driver.timedOut);
+        return asked;
+    }
 
     QtWidgetSet set;
     size_t windowsBefore = 0;
@@ -144,27 +239,81 @@ TEST_F(QtFormsTest, SaveModeMenuSwitchesTheGroupBoxAndItsMarks) {
     EXPECT_FALSE(Widget(Form1->ScrollBar1)->isVisible());
 }
 
-TEST_F(QtFormsTest, PressOnTheBoardReachesTheWindowInItsClientCoordinates) {
-    struct Press {
-        vcl::TMouseButton button;
-        int32_t x, y;
+TEST_F(QtFormsTest, PressOnTheBoardPicksTheIconUnderItInIndividualMode) {
+    OpenThroughMenu({"icons120.dll"});
+    Action(Form1->E1)->trigger();
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        Qt::MouseButton button;
+        int32_t selected;
+        QPoint marker;  // Label3's place on the board
     };
-    std::vector<Press> presses;
-    Form1->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton b, vcl::TShiftState, int32_t x, int32_t y) {
-        presses.push_back({b, x, y});
+    const Case cases[] = {
+        // Client (184, 226): column 3, row 2.
+        {"image of slot 23", Widget(Form1->Image24), {16, 16}, Qt::LeftButton, 23, {160, 112}},
+        // Client (9, 91), left of and above the first cell: the divisions truncate toward 0.
+        {"board corner, right button", Widget(Form1->Panel1), {1, 1}, Qt::RightButton, 0, {16, 16}},
+        {"client area left of the board", set.ClientArea(Form1->Peer()), {10, 300}, Qt::LeftButton, 30, {16, 160}},
+        {"last cell", Widget(Form1->Image50), {32, 32}, Qt::LeftButton, 49, {16 + 48 * 9, 16 + 48 * 4}},
     };
-    // On the image of slot 23 (column 3, row 2), on the marker's row, on bare background.
-    QTest::mouseClick(Widget(Form1->Image24), Qt::LeftButton, {}, QPoint(5, 6));
-    QTest::mouseClick(Widget(Form1->Panel1), Qt::RightButton, {}, QPoint(1, 1));
-    QTest::mouseClick(set.ClientArea(Form1->Peer()), Qt::LeftButton, {}, QPoint(10, 300));
-    // Controls with their own window keep their presses.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTest::mousePress(c.widget, c.button, {}, c.at);
+        QTest::mouseRelease(c.widget, c.button, {}, c.at);
+        EXPECT_EQ(SelectedIndex, c.selected);
+        EXPECT_TRUE(Widget(Form1->Label3)->isVisible());
+        EXPECT_EQ(Widget(Form1->Label3)->pos(), c.marker);
+    }
+    // A control with a window of its own keeps its presses: nothing moves.
     QTest::mouseClick(Widget(Form1->Memo1), Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_EQ(presses.size(), 3u);
-    EXPECT_EQ(presses[0].button, vcl::mbLeft);
-    EXPECT_EQ(std::pair(presses[0].x, presses[0].y), std::pair(8 + 16 + 48 * 3 + 5, 90 + 24 + 48 * 2 + 6));
-    EXPECT_EQ(presses[1].button, vcl::mbRight);
-    EXPECT_EQ(std::pair(presses[1].x, presses[1].y), std::pair(9, 91));
-    EXPECT_EQ(std::pair(presses[2].x, presses[2].y), std::pair(10, 300));
+    EXPECT_EQ(SelectedIndex, 49);
+    EXPECT_EQ(Widget(Form1->Label3)->pos(), QPoint(16 + 48 * 9, 16 + 48 * 4));
+    // In batch mode a press selects nothing and hides the marker.
+    Action(Form1->A2)->trigger();
+    QTest::mouseClick(Widget(Form1->Image24), Qt::LeftButton, {}, QPoint(16, 16));
+    EXPECT_EQ(SelectedIndex, NoSelection);
+    EXPECT_FALSE(Widget(Form1->Label3)->isVisible());
+}
+
+TEST_F(QtFormsTest, BrowsingThroughTheMenuArrowsColoursAndSelector) {
+    OpenThroughMenu({"icons120.dll", "icons7.dll"});
+    EXPECT_EQ(SourceList(), (std::vector<std::string>{Fixture("icons120.dll"), Fixture("icons7.dll")}));
+    EXPECT_EQ(FirstLine(Form1->Memo5), QString("1 / 2"));
+    EXPECT_EQ(FirstLine(Form1->Memo1), QString("120"));
+    EXPECT_FALSE(Widget(Form1->BitBtn3)->isVisible());
+    ASSERT_TRUE(Widget(Form1->BitBtn4)->isVisible());
+    // Page 1 on the white board: icon 0 in slot 0, the board through its transparent corner.
+    EXPECT_EQ(Slot(0).body, BodyColour(0));
+    EXPECT_EQ(Slot(0).corner, QColor(Qt::white));
+    EXPECT_EQ(Slot(49).body, BodyColour(49));
+
+    // "↓": page 2 shows icons 50 to 99.
+    QTest::mouseClick(Widget(Form1->BitBtn4), Qt::LeftButton);
+    EXPECT_EQ(CurrentPage, 2);
+    EXPECT_TRUE(Widget(Form1->BitBtn3)->isVisible());
+    EXPECT_EQ(Slot(0).body, BodyColour(50));
+    EXPECT_EQ(Slot(7).body, BodyColour(57));
+
+    // A colour item recolours the board under the icons; the icons stay.
+    Action(Form1->B2)->trigger();
+    EXPECT_EQ(BoardPixel(), QColor(0, 0, 255));
+    EXPECT_EQ(Slot(0).corner, QColor(0, 0, 255));
+    EXPECT_EQ(Slot(0).body, BodyColour(50));
+    Action(Form1->Y1)->trigger();
+    EXPECT_EQ(Slot(3).corner, QColor(255, 255, 0));
+    EXPECT_EQ(Slot(3).body, BodyColour(53));
+
+    // The selector's up arrow: file 2, seven icons, the other slots empty (board colour).
+    auto* updown = Widget(Form1->UpDown1)->findChild<QToolButton*>(QStringLiteral("up"));
+    ASSERT_NE(updown, nullptr);
+    QTest::mouseClick(updown, Qt::LeftButton);
+    EXPECT_EQ(FirstLine(Form1->Memo5), QString("2 / 2"));
+    EXPECT_EQ(FirstLine(Form1->Memo1), QString("7"));
+    EXPECT_EQ(Slot(6).body, BodyColour(6));
+    EXPECT_EQ(Slot(7).body, QColor(255, 255, 0));
+    EXPECT_FALSE(Widget(Form1->BitBtn4)->isVisible());
 }
 
 TEST_F(QtFormsTest, ScrollBarArrowChangesTheStartNumber) {
@@ -252,6 +401,127 @@ TEST_F(QtFormsTest, OpenDialogAnswerComesBackThroughExecute) {
     EXPECT_EQ(dialog->Files()->Strings(0), second);
     EXPECT_EQ(dialog->Files()->Strings(1), first);
     EXPECT_EQ(dialog->FileName(), second);
+}
+
+TEST_F(QtFormsTest, FilesDroppedOnAnyControlBecomeTheSourceList) {
+    struct Case {
+        const char* what;
+        const vcl::TControl* control;
+        QPoint at;
+        DragRoute route;
+        std::vector<const char*> files;
+        const char* count;  // Memo1: the icons of the first file
+    };
+    const Case cases[] = {
+        {"icon count memo", Form1->Memo1, {5, 5}, DragRoute::Window, {"icons7.dll", "icons50.dll", "icons120.dll"}, "7"},
+        {"image on the disabled board", Form1->Image24, {10, 10}, DragRoute::Window,
+         {"icons120.dll", "icons7.dll", "icons50.dll"}, "120"},
+        {"save button", Form1->Button2, {5, 5}, DragRoute::Window, {"icons50.dll", "icons120.dll", "icons7.dll"}, "50"},
+        {"sent to the counter memo", Form1->Memo5, {3, 3}, DragRoute::Widget, {"icons7.dll", "icons50.dll", "icons120.dll"}, "7"},
+        {"sent to an image", Form1->Image1, {3, 3}, DragRoute::Widget, {"icons120.dll", "icons50.dll", "icons7.dll"}, "120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<QUrl> urls;
+        std::vector<std::string> paths;
+        for (const char* f : c.files) {
+            urls << FixtureUrl(f);
+            paths.push_back(Fixture(f));
+        }
+        auto data = testing::UriList(urls);
+        ASSERT_TRUE(testing::DragAndDrop(Widget(c.control), c.at, *data, c.route));
+        EXPECT_EQ(SourceList(), paths);
+        EXPECT_EQ(FileCount, 3);
+        EXPECT_EQ(FirstLine(Form1->Memo5), QString("1 / 3"));
+        EXPECT_EQ(FirstLine(Form1->Memo1), QString(c.count));
+        EXPECT_EQ(Slot(0).body, BodyColour(0));
+        EXPECT_EQ(Slot(6).body, BodyColour(6));
+        EXPECT_TRUE(Widget(Form1->UpDown1)->isEnabled());
+        EXPECT_EQ(win::LiveDropCount(), 0u);
+    }
+    EXPECT_EQ(FirstLine(Form1->Memo1), QString("120"));
+
+    // URLs that are not local files are left out.
+    auto mixed = testing::UriList({QUrl("https://example.org/icons7.dll"), FixtureUrl("icons50.dll"),
+                                   QUrl("sftp://host/icons120.dll")});
+    ASSERT_TRUE(testing::DragAndDrop(Widget(Form1->Panel1), {200, 100}, *mixed, DragRoute::Window));
+    EXPECT_EQ(SourceList(), std::vector<std::string>{Fixture("icons50.dll")});
+    EXPECT_EQ(FirstLine(Form1->Memo5), QString("1 / 1"));
+    EXPECT_EQ(FirstLine(Form1->Memo1), QString("50"));
+    EXPECT_FALSE(Widget(Form1->UpDown1)->isEnabled());
+}
+
+TEST_F(QtFormsTest, WindowThatRefusesDropsRefusesTheDrag) {
+    OpenThroughMenu({"icons7.dll"});
+    Form1->FileDrop1->SetAccept(false);
+    auto data = testing::UriList({FixtureUrl("icons50.dll"), FixtureUrl("icons120.dll")});
+    EXPECT_FALSE(testing::DragAndDrop(Widget(Form1->Memo1), {5, 5}, *data, DragRoute::Window));
+    EXPECT_FALSE(testing::DragAndDrop(Widget(Form1->Image3), {5, 5}, *data, DragRoute::Widget));
+    EXPECT_EQ(SourceList(), std::vector<std::string>{Fixture("icons7.dll")});
+    EXPECT_EQ(FirstLine(Form1->Memo1), QString("7"));
+    EXPECT_EQ(FirstLine(Form1->Memo5), QString("1 / 1"));
+    // The help window never accepts drops.
+    Action(Form1->H1)->trigger();
+    EXPECT_FALSE(testing::DragAndDrop(Widget(Form2->Memo1), {5, 5}, *data, DragRoute::Window));
+    // Accepting again, the same drag is taken.
+    Form1->FileDrop1->SetAccept(true);
+    EXPECT_TRUE(testing::DragAndDrop(Widget(Form1->Memo1), {5, 5}, *data, DragRoute::Window));
+    EXPECT_EQ(FirstLine(Form1->Memo5), QString("1 / 2"));
+    EXPECT_EQ(win::LiveDropCount(), 0u);
+}
+
+std::vector<std::string> FilesIn(const QString& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Bytes(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(QtFormsTest, SaveButtonWritesEveryIconOfTheFileInBatchMode) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OpenThroughMenu({"icons7.dll"});
+    ASSERT_TRUE(Widget(Form1->Button2)->isEnabled());
+    EXPECT_FALSE(SaveThroughButton(dir.path(), "name"));
+    const std::vector<std::string> expected = {"name000.ico", "name001.ico", "name002.ico", "name003.ico",
+                                               "name004.ico", "name005.ico", "name006.ico"};
+    EXPECT_EQ(FilesIn(dir.path()), expected);
+    for (const std::string& name : expected) {
+        EXPECT_EQ(std::filesystem::file_size(dir.filePath(QString::fromStdString(name)).toStdString()), 766u) << name;
+    }
+    EXPECT_NE(Bytes(dir.filePath("name000.ico")), Bytes(dir.filePath("name001.ico")));
+}
+
+TEST_F(QtFormsTest, SaveButtonWritesThePickedIconAndAsksBeforeReplacing) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    OpenThroughMenu({"icons7.dll"});
+    Action(Form1->E1)->trigger();
+    // Icon 3 (column 3, row 0), saved under a name typed without extension.
+    QTest::mouseClick(Widget(Form1->Image4), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(SelectedIndex, 3);
+    EXPECT_FALSE(SaveThroughButton(dir.path(), "pick"));
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"pick.ico"});
+    const std::string icon3 = Bytes(dir.filePath("pick.ico"));
+    EXPECT_EQ(icon3.size(), 766u);
+
+    // Icon 4 under the same name: the question comes; No leaves the file as it was.
+    QTest::mouseClick(Widget(Form1->Image5), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_EQ(SelectedIndex, 4);
+    EXPECT_TRUE(SaveThroughButton(dir.path(), "pick", false));
+    EXPECT_EQ(Bytes(dir.filePath("pick.ico")), icon3);
+    // Yes replaces it.
+    EXPECT_TRUE(SaveThroughButton(dir.path(), "pick.ico", true));
+    const std::string icon4 = Bytes(dir.filePath("pick.ico"));
+    EXPECT_EQ(icon4.size(), 766u);
+    EXPECT_NE(icon4, icon3);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"pick.ico"});
 }
 
 // Runs the message loop, closes the main window from inside it, and tells whether the loop

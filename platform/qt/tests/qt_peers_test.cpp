@@ -12,11 +12,13 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 
 #include "platform/gdi/gdi.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_widget_set.h"
 #include "platform/qt/tests/qt_test_support.h"
+#include "platform/shell/shell.h"
 
 namespace qtws {
 namespace {
@@ -311,6 +313,103 @@ TEST_F(QtPeersTest, PressesReachTheNearestEnabledContainerInItsClientCoordinates
     QTest::mouseClick(W(kImage), Qt::LeftButton, {}, QPoint(5, 7));
     EXPECT_EQ(recorder.log, (std::vector<Message>{{panel.window, win::WM_LBUTTONDOWN, win::MK_LBUTTON,
                                                    win::MakeLParam(21, 31)}}));
+}
+
+// What a WM_DROPFILES carried, read from its handle while the message is handled.
+struct DropSeen {
+    win::HWND window = 0;
+    std::vector<std::string> paths;
+    int x = 0, y = 0;
+    bool inClient = false;
+};
+
+TEST_F(QtPeersTest, DropsOfLocalFilesReachTheFormsWindowFromAnywhereOnIt) {
+    std::vector<DropSeen> seen;
+    recorder.onMessage = [&](const Message& m) {
+        if (m.msg != win::WM_DROPFILES) return;
+        DropSeen d;
+        d.window = m.window;
+        const win::HDROP drop = m.wParam;
+        const win::UINT count = win::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (win::UINT i = 0; i < count; ++i) {
+            char name[300] = {};
+            win::DragQueryFileA(drop, i, name, sizeof name);
+            d.paths.push_back(name);
+        }
+        win::POINT point;
+        d.inClient = win::DragQueryPoint(drop, &point) != 0;
+        d.x = point.x;
+        d.y = point.y;
+        seen.push_back(d);
+    };
+    const QUrl a = QUrl::fromLocalFile("/tmp/a b.ico"), b = QUrl::fromLocalFile("/tmp/日本.dll"),
+               c = QUrl::fromLocalFile("/tmp/c.exe"), web("https://example.org/x.ico"), ftp("ftp://h/y.dll");
+    const std::vector<std::string> abc = {"/tmp/a b.ico", "/tmp/日本.dll", "/tmp/c.exe"};
+    auto data = testing::UriList({a, b, c});
+    QWidget* menuBar = set.MenuBar(kForm);
+
+    // Before the window accepts drops, every drag is refused.
+    EXPECT_FALSE(testing::DragAndDrop(W(kImage), {5, 7}, *data, testing::DragRoute::Window));
+    EXPECT_FALSE(testing::DragAndDrop(W(kMemo), {5, 7}, *data, testing::DragRoute::Widget));
+    EXPECT_TRUE(seen.empty());
+
+    win::DragAcceptFiles(form.window, -1);
+    button.enabled = false;
+    set.UpdatePeer(kButton, button);
+    struct Case {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        testing::DragRoute route;
+        int x, y;  // in the form's client area
+        bool inClient;
+    };
+    const Case cases[] = {
+        {"image on the disabled board", W(kImage), {5, 7}, testing::DragRoute::Window, 8 + 16 + 5, 90 + 24 + 7, true},
+        {"memo (an editor)", W(kMemo), {5, 7}, testing::DragRoute::Window, 77, 23, true},
+        {"disabled button in the group box", W(kButton), {3, 4}, testing::DragRoute::Window, 168 + 243, 4 + 28, true},
+        // The status bar keeps to the bottom of the 525 x 395 client area.
+        {"status bar", W(kStatus), {10, 5}, testing::DragRoute::Window, 10, 395 - 29 + 5, true},
+        {"menu bar: above the client area", menuBar, {50, 5}, testing::DragRoute::Window, 50, 5 - 22, false},
+        {"sent to the memo's viewport", qobject_cast<QTextEdit*>(W(kMemo))->viewport(), {2, 3},
+         testing::DragRoute::Widget, 72 + 2 + qobject_cast<QTextEdit*>(W(kMemo))->viewport()->x(),
+         16 + 3 + qobject_cast<QTextEdit*>(W(kMemo))->viewport()->y(), true},
+        {"sent to the image", W(kImage), {1, 2}, testing::DragRoute::Widget, 25, 116, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        ASSERT_NE(c.widget, nullptr);
+        EXPECT_TRUE(testing::DragAndDrop(c.widget, c.at, *data, c.route));
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].window, form.window);
+        EXPECT_EQ(seen[0].paths, abc);
+        EXPECT_EQ(std::pair(seen[0].x, seen[0].y), std::pair(c.x, c.y));
+        EXPECT_EQ(seen[0].inClient, c.inClient);
+        // The recording procedure finishes nothing: the widget set released the handle.
+        EXPECT_EQ(win::LiveDropCount(), 0u);
+    }
+    EXPECT_EQ(qobject_cast<QTextEdit*>(W(kMemo))->toPlainText(), QString("0")) << "the memo inserts nothing";
+
+    // URLs that are not local files are left out; with none left the drag is refused.
+    seen.clear();
+    auto mixed = testing::UriList({web, b, ftp, a});
+    EXPECT_TRUE(testing::DragAndDrop(W(kPanel), {300, 200}, *mixed, testing::DragRoute::Window));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].paths, (std::vector<std::string>{"/tmp/日本.dll", "/tmp/a b.ico"}));
+    seen.clear();
+    auto remote = testing::UriList({web, ftp});
+    EXPECT_FALSE(testing::DragAndDrop(W(kPanel), {300, 200}, *remote, testing::DragRoute::Window));
+    QMimeData text;
+    text.setText("/tmp/a b.ico");
+    EXPECT_FALSE(testing::DragAndDrop(W(kPanel), {300, 200}, text, testing::DragRoute::Window));
+    EXPECT_TRUE(seen.empty());
+
+    // Refused again once the window stops accepting drops.
+    win::DragAcceptFiles(form.window, 0);
+    EXPECT_FALSE(testing::DragAndDrop(W(kMemo), {5, 7}, *data, testing::DragRoute::Window));
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(win::LiveDropCount(), 0u);
 }
 
 TEST_F(QtPeersTest, ButtonsScrollBarsAndUpDownNotifyTheirOwnWindow) {

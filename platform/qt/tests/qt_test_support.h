@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QListView>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/win/messages.h"
@@ -110,6 +114,44 @@ inline QStringList ListedFiles(QFileDialog* dialog) {
     }
     names.sort();
     return names;
+}
+
+// How a drag reaches a widget: through its top-level window, where Qt picks the widget under
+// the point as it does for a drag from another program, or sent straight to the widget.
+enum class DragRoute { Window, Widget };
+
+// Drags `data` onto `widget` at `pos` (in the widget's coordinates) and drops it there if the
+// drag was taken; then runs the events that the drop posted. Returns whether the drag was
+// taken (and, when it was, whether the drop was).
+inline bool DragAndDrop(QWidget* widget, QPoint pos, const QMimeData& data, DragRoute route) {
+    QObject* receiver = widget;
+    QPoint at = pos;
+    if (route == DragRoute::Window) {
+        QWidget* top = widget->window();
+        receiver = top->windowHandle();
+        at = widget->mapTo(top, pos);
+    }
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &enter);
+    bool taken = enter.isAccepted();
+    if (taken) {
+        QDropEvent drop(QPointF(at), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        taken = drop.isAccepted();
+    } else {
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(receiver, &leave);
+    }
+    QCoreApplication::processEvents();
+    return taken;
+}
+
+// text/uri-list data of these URLs.
+inline std::unique_ptr<QMimeData> UriList(const QList<QUrl>& urls) {
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    return data;
 }
 
 }  // namespace qtws::testing
