@@ -1,13 +1,18 @@
 // A small drag source for the end-to-end test: a window titled "Morvane drag source" at
 // (x, y) that starts a drag of the given files as text/uri-list when the mouse is pressed on
 // it. When the drag ends it prints the action that the target took ("copy", "move", "link"
-// or "none") and exits.
+// or "none").
+//
+// It then stays, as a file manager does, and exits only when it is closed or killed, or after
+// a minute: under XDND the target asks the source for the dropped data after the drag has ended
+// on the source's side, so a source that exited at once would leave the target with no data.
 //
 //   e2e_drag_source <x> <y> <file>...
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -33,7 +38,6 @@ protected:
                                                       : "none";
         std::printf("%s\n", name);
         std::fflush(stdout);
-        QCoreApplication::exit(0);
     }
 
 private:
@@ -55,5 +59,6 @@ int main(int argc, char** argv) {
     source.setWindowTitle(QStringLiteral("Morvane drag source"));
     source.setGeometry(std::atoi(argv[1]), std::atoi(argv[2]), 160, 80);
     source.show();
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
     return app.exec();
 }

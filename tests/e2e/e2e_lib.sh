@@ -1,0 +1,187 @@
+# Helpers shared by the end-to-end scripts (sourced, not run): a virtual display of our own,
+# the program under test, polling for windows, screenshots and pixels, keys and clicks.
+#
+# The caller sets $out (artefact folder) before sourcing. Without a window manager Qt places
+# the main window where the program asks and draws no frame, so the window's X geometry is the
+# Qt window itself: the 22-pixel menu bar at its top, the client area of the design below it.
+
+e2e_main_caption="Morvane.exe Ver 2.0 / 2001.11"
+e2e_menu_bar_height=22
+
+xvfb_pid=""
+program_pid=""
+helper_pids=()
+e2e_cleanup() {
+  local pid
+  [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
+  for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null; done
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap e2e_cleanup EXIT
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (make deps installs it)"; exit 1; }
+  done
+}
+
+step=0
+e2e_started_ms=$(( $(date +%s%N) / 1000000 ))
+# Prints a step's name with the seconds since the start, so that a slow step shows in the log.
+note_step() {
+  local ms=$(( $(date +%s%N) / 1000000 - e2e_started_ms ))
+  printf '[%d.%03d s] %02d %s\n' $(( ms / 1000 )) $(( ms % 1000 )) "$step" "$1"
+}
+# A screenshot of the whole screen (dialogs and menus included) as the next numbered artefact.
+shot() {
+  step=$((step + 1))
+  note_step "$1"
+  timeout 10 import -window root "$(printf '%s/%02d-%s.png' "$out" "$step" "$1")" 2>/dev/null || true
+}
+
+fail() {
+  echo "FAIL: $*"
+  shot "failure"
+  [ -s "$out/program.log" ] && { echo "--- program output:"; tail -20 "$out/program.log"; }
+  exit 1
+}
+
+# Waits up to $1 seconds, polling every 0.05 s, until the command after it succeeds. Counts
+# real time, so that slow polls on a loaded machine do not stretch the limit.
+wait_until() {
+  local deadline=$(( $(date +%s%N) / 1000000 + $1 * 1000 ))
+  shift
+  until "$@"; do
+    [ $(( $(date +%s%N) / 1000000 )) -ge "$deadline" ] && return 1
+    sleep 0.05
+  done
+}
+
+# The first visible window whose title is exactly $1 ($2: a part of it to search for), in $found.
+find_window() {
+  found=""
+  local w
+  for w in $(timeout 5 xdotool search --onlyvisible --name "$2" 2>/dev/null); do
+    if [ "$(timeout 5 xdotool getwindowname "$w" 2>/dev/null)" = "$1" ]; then
+      found="$w"
+      return 0
+    fi
+  done
+  return 1
+}
+window_gone() { ! find_window "$1" "$2"; }
+
+visible_windows() { timeout 5 xdotool search --onlyvisible --pid "$program_pid" 2>/dev/null | wc -l; }
+more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
+windows_back_to() { [ "$(visible_windows)" -le "$1" ]; }
+program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
+
+# A display of our own, on a number that other users of this machine are unlikely to take.
+start_xvfb() {
+  local attempt n
+  for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    n=$(( (RANDOM % 800) + 150 ))
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    if wait_until 10 xvfb_answers "$n"; then
+      export DISPLAY=":$n"
+      unset WAYLAND_DISPLAY
+      export QT_QPA_PLATFORM=xcb
+      return 0
+    fi
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+  done
+  echo "FAIL: Xvfb did not start"
+  exit 1
+}
+xvfb_answers() { kill -0 "$xvfb_pid" 2>/dev/null && timeout 5 xdpyinfo -display ":$1" >/dev/null 2>&1; }
+
+# Starts the program and waits for its main window: its id in $main_window, the screen
+# position of its client area's top-left pixel in $client_x, $client_y.
+start_program() {
+  "$1" >"$out/program.log" 2>&1 &
+  program_pid=$!
+  wait_until 30 find_window "$e2e_main_caption" "Morvane.exe Ver" || fail "no window titled '$e2e_main_caption'"
+  main_window="$found"
+  local X Y WIDTH HEIGHT SCREEN WINDOW
+  eval "$(xdotool getwindowgeometry --shell "$main_window")"
+  client_x=$X
+  client_y=$(( Y + e2e_menu_bar_height ))
+}
+
+focus_main() { timeout 10 xdotool windowfocus --sync "$main_window" || fail "cannot focus the main window"; }
+
+# A press of the left button at the point ($1, $2) of the main window's client area.
+click_client() { xdotool mousemove $(( client_x + $1 )) $(( client_y + $2 )) click 1; }
+
+# A menu command by its access keys: Alt+$1 opens the menu, $2 chooses the item; waits until
+# the menu has opened and again until it has closed, unless $3 says that the item opens a
+# window (a dialog) or ends the program ("opens" / "ends").
+menu_command() {
+  focus_main
+  local before
+  before=$(visible_windows)
+  xdotool key "alt+$1"
+  wait_until 10 more_windows_than "$before" || fail "Alt+$1 opened no menu"
+  xdotool key "$2"
+  [ -n "${3:-}" ] && return 0
+  wait_until 10 windows_back_to "$before" || fail "the menu stayed open after '$2'"
+}
+
+# The colours (RRGGBB) of the client-area points "x,y" given as arguments, of the screenshot $1.
+client_pixels() {
+  local file="$1" format="" p
+  shift
+  for p in "$@"; do
+    format+="%[hex:p{$(( client_x + ${p%,*} )),$(( client_y + ${p#*,} ))}] "
+  done
+  timeout 10 convert "$file" -format "$format" info: 2>/dev/null
+}
+
+# Polls the screen for up to 15 s until every client-area point shows its colour, then keeps that
+# screen as the next numbered artefact named $1. Arguments after the name: x,y=RRGGBB ...
+expect_screen() {
+  local name="$1" want="" points=() p got=""
+  shift
+  for p in "$@"; do
+    points+=("${p%=*}")
+    want+="${p#*=} "
+  done
+  local probe="$out/probe.png"
+  screen_matches() {
+    timeout 10 import -window root "$probe" 2>/dev/null || return 1
+    got=$(client_pixels "$probe" "${points[@]}")
+    [ "$got" = "$want" ]
+  }
+  if wait_until 15 screen_matches; then
+    step=$((step + 1))
+    note_step "$name"
+    mv "$probe" "$(printf '%s/%02d-%s.png' "$out" "$step" "$name")"
+  else
+    fail "$name: at ${points[*]} the screen shows $got, expected $want"
+  fi
+}
+
+# Waits for the dialog titled $1 ($2: part of the title), focuses it and types $3 into the field
+# that has the focus when the dialog opens (the file name), then presses Return until the dialog
+# has gone: the first press may only close the list of name completions.
+answer_file_dialog() {
+  wait_until 15 find_window "$1" "$2" || fail "no dialog titled '$1'"
+  local dialog="$found" i
+  timeout 10 xdotool windowfocus --sync "$dialog" || fail "cannot focus the dialog '$1'"
+  wait_until 10 dialog_has_focus "$dialog" || fail "the dialog '$1' did not take the keyboard focus"
+  sleep 0.2  # Qt sets the focus on the name field as the window becomes active
+  xdotool type --delay 10 "$3"
+  shot "$4"
+  for i in 1 2 3 4 5; do
+    xdotool key Return
+    wait_until 5 window_gone "$1" "$2" && return 0
+  done
+  fail "the dialog '$1' stayed open after Return"
+}
+dialog_has_focus() { [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
