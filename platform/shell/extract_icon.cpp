@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <list>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/shell/icon_reader.h"
@@ -32,27 +33,30 @@ Kind KindOf(Source& file) {
     return Kind::None;
 }
 
-bool ImagesOf(Source& file, Kind kind, GroupRef ref, ImageList* images) {
+// The image to make the icon from: the best of an icon file, or of a program's icon group.
+Bytes ImageOf(Source& file, Kind kind, GroupRef ref) {
     switch (kind) {
-        case Kind::IconFile:
-            return !ref.byId && ref.value == 0 && IconFileImages(file, images);
+        case Kind::IconFile: {
+            ImageList images;
+            if (ref.byId || ref.value != 0 || !IconFileImages(file, &images)) return {};
+            const int chosen = ChooseImage(images);
+            return chosen < 0 ? Bytes{} : images[static_cast<size_t>(chosen)];
+        }
         case Kind::Pe:
-            return PeGroupImages(file, ref, images);
+            return PeGroupImage(file, ref);
         case Kind::Ne:
-            return NeGroupImages(file, ref, images);
+            return NeGroupImage(file, ref);
         case Kind::None:
             break;
     }
-    return false;
+    return {};
 }
 
-// Makes the icon: the image nearest the standard size, resampled to it when it differs. A
+// Makes the icon from the chosen image, resampled to the standard size when it differs. A
 // black-and-white 1-bit image of the standard size becomes a monochrome icon.
-HICON MakeIcon(const ImageList& images) {
-    const int chosen = ChooseImage(images);
-    if (chosen < 0) return 0;
+HICON MakeIcon(Bytes chosen) {
     DecodedImage decoded;
-    if (!DecodeImage(images[static_cast<size_t>(chosen)], &decoded)) return 0;
+    if (chosen.size == 0 || !DecodeImage(chosen, &decoded)) return 0;
     IconImage& image = decoded.image;
     if (image.width == kStandardIconSize && image.height == kStandardIconSize) {
         image.monochrome = decoded.blackAndWhite;
@@ -87,9 +91,7 @@ HICON ExtractIconFrom(Source& file, UINT index) {
     } else {
         ref.value = index;
     }
-    ImageList images;
-    if (!ImagesOf(file, KindOf(file), ref, &images)) return 0;
-    return MakeIcon(images);
+    return MakeIcon(ImageOf(file, KindOf(file), ref));
 }
 
 HICON ExtractIconFromBytes(Bytes file, UINT index) {
@@ -101,10 +103,11 @@ HICON ExtractIconFromBytes(Bytes file, UINT index) {
 
 namespace {
 
-// A regular file read piece by piece with pread. The first few kilobytes, where every format
-// keeps its headers, are read at once; every other piece is read when a reader asks for it and
-// kept until the call ends. Nothing is mapped: on some kernels setting up and tearing down a
-// mapping costs more than the few reads an icon needs.
+// A regular file read piece by piece with pread. A piece is read together with the rest of the
+// 4 KiB blocks it touches, and kept until the call ends: the structures that lead to an icon
+// (directory entries, language directories, data entries) are small and often neighbours,
+// and on this path a system call costs far more than copying a few kilobytes. Nothing is
+// mapped: setting up and tearing down a mapping costs more than the few reads an icon needs.
 class FileSource : public icons::Source {
 public:
     explicit FileSource(const char* path) {
@@ -115,8 +118,7 @@ public:
         struct stat now {};
         if (fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size <= 0) return;
         size_ = static_cast<uint64_t>(now.st_size);
-        head_.resize(static_cast<size_t>(size_ < kHeadBytes ? size_ : kHeadBytes));
-        if (!ReadExactly(0, head_.data(), head_.size())) size_ = 0;
+        if (Read(0, 1).size == 0) size_ = 0;  // the first block, where every format has its headers
     }
     ~FileSource() override {
         if (fd_ >= 0) close(fd_);
@@ -128,18 +130,30 @@ public:
 
     icons::Bytes Read(uint64_t offset, uint64_t length) override {
         if (length == 0 || !Has(offset, length)) return {};
-        if (offset + length <= head_.size()) return {head_.data() + offset, static_cast<size_t>(length)};
-        pieces_.emplace_back(static_cast<size_t>(length));
-        std::vector<uint8_t>& piece = pieces_.back();
-        if (!ReadExactly(offset, piece.data(), piece.size())) {
-            pieces_.pop_back();
-            return {};
+        for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
+            if (offset >= it->offset && offset + length <= it->offset + it->size) {
+                return {it->bytes.get() + (offset - it->offset), static_cast<size_t>(length)};
+            }
         }
-        return {piece.data(), piece.size()};
+        const uint64_t begin = offset & ~(kBlock - 1);
+        const uint64_t blocksEnd = (offset + length + kBlock - 1) & ~(kBlock - 1);
+        const auto size = static_cast<size_t>((blocksEnd < size_ ? blocksEnd : size_) - begin);
+        Piece piece{begin, size, std::make_unique_for_overwrite<uint8_t[]>(size)};
+        if (!ReadExactly(piece.offset, piece.bytes.get(), piece.size)) return {};
+        pieces_.push_back(std::move(piece));
+        return {pieces_.back().bytes.get() + (offset - begin), static_cast<size_t>(length)};
     }
 
 private:
-    static constexpr uint64_t kHeadBytes = 4096;
+    static constexpr uint64_t kBlock = 4096;
+
+    // Bytes read from the file at an offset. Moving a piece keeps its bytes where they are, so
+    // views into it stay valid while pieces_ grows.
+    struct Piece {
+        uint64_t offset;
+        size_t size;
+        std::unique_ptr<uint8_t[]> bytes;
+    };
 
     bool ReadExactly(uint64_t offset, uint8_t* out, size_t length) const {
         while (length > 0) {
@@ -155,8 +169,7 @@ private:
 
     int fd_ = -1;
     uint64_t size_ = 0;
-    std::vector<uint8_t> head_;
-    std::list<std::vector<uint8_t>> pieces_;  // a list, so earlier views stay where they are
+    std::vector<Piece> pieces_;
 };
 
 }  // namespace

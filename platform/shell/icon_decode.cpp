@@ -3,6 +3,7 @@
 // A bitmap image is a BITMAPINFOHEADER (or a longer header of that family) with the height of
 // the colour part and the AND mask together, an optional colour table, the colour (XOR) rows
 // and the 1-bit AND mask rows, both bottom-up and padded to 4 bytes.
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -98,26 +99,24 @@ bool PeekImage(Bytes image, ImageFacts* facts) {
     return true;
 }
 
+bool BetterChoice(const ImageFacts& a, const ImageFacts& b) {
+    auto distance = [](const ImageFacts& f) {
+        return std::abs(f.width - kStandardIconSize) + std::abs(f.height - kStandardIconSize);
+    };
+    if (distance(a) != distance(b)) return distance(a) < distance(b);
+    if (a.bitsPerPixel != b.bitsPerPixel) return a.bitsPerPixel > b.bitsPerPixel;
+    return int64_t{a.width} * a.height > int64_t{b.width} * b.height;
+}
+
 int ChooseImage(const ImageList& images) {
     int best = -1;
-    int64_t bestDistance = 0;
-    int bestBits = 0;
-    int64_t bestArea = 0;
+    ImageFacts bestFacts;
     for (size_t i = 0; i < images.size(); ++i) {
         ImageFacts facts;
         if (!PeekImage(images[i], &facts)) continue;
-        const int64_t distance = std::abs(facts.width - kStandardIconSize) +
-                                 std::abs(facts.height - kStandardIconSize);
-        const int64_t area = int64_t{facts.width} * facts.height;
-        const bool better =
-            best < 0 || distance < bestDistance ||
-            (distance == bestDistance &&
-             (facts.bitsPerPixel > bestBits || (facts.bitsPerPixel == bestBits && area > bestArea)));
-        if (better) {
+        if (best < 0 || BetterChoice(facts, bestFacts)) {
             best = static_cast<int>(i);
-            bestDistance = distance;
-            bestBits = facts.bitsPerPixel;
-            bestArea = area;
+            bestFacts = facts;
         }
     }
     return best;
@@ -184,61 +183,76 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     result.pixels.assign(pixelCount, 0);
     result.mask.assign(pixelCount, 0);
 
-    uint32_t palette[256] = {};
-    for (uint64_t i = 0; i < tableEntries && i < 256; ++i) {
+    // Indexes beyond the table read as opaque black.
+    uint32_t palette[256];
+    const size_t paletteUsed = bits <= 8 ? static_cast<size_t>(tableEntries) : 0;
+    for (size_t i = 0; i < paletteUsed; ++i) {
         const size_t e = tableOffset + i * 4;
         palette[i] = Argb(0xFF, image.U8(e + 2), image.U8(e + 1), image.U8(e));
     }
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    std::fill(palette + paletteUsed, palette + 256, Argb(0xFF, 0, 0, 0));
 
-    bool anyAlpha = false;
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = image.data + xorOffset + xorStride * static_cast<uint64_t>(height - 1 - y);
-        uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * width;
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t pixel;
-            switch (bits) {
-                case 1:
-                case 4:
-                case 8: {
-                    const int perByte = 8 / bits;
-                    const uint8_t byte = row[x / perByte];
-                    const int shift = (perByte - 1 - x % perByte) * bits;
-                    const uint32_t index = (byte >> shift) & ((1u << bits) - 1u);
-                    pixel = index < tableEntries ? palette[index] : Argb(0xFF, 0, 0, 0);
-                    break;
-                }
-                case 16: {
-                    const uint32_t v = row[x * 2] | (row[x * 2 + 1] << 8);
-                    pixel = Argb(0xFF, red.Read(v), green.Read(v), blue.Read(v));
-                    break;
-                }
-                case 24:
-                    pixel = Argb(0xFF, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
-                    break;
-                default: {
-                    const uint32_t v = static_cast<uint32_t>(row[x * 4]) | (row[x * 4 + 1] << 8) |
-                                       (row[x * 4 + 2] << 16) | (static_cast<uint32_t>(row[x * 4 + 3]) << 24);
-                    const uint32_t a = alpha.Read(v);
-                    anyAlpha = anyAlpha || a != 0;
-                    pixel = Argb(a, red.Read(v), green.Read(v), blue.Read(v));
-                    break;
-                }
+    // Fills every row through pixel(row, x); the switch on the depth is made once per image.
+    const auto columns = static_cast<uint32_t>(width);
+    auto fill = [&](auto pixel) {
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* row = image.data + xorOffset + xorStride * static_cast<uint64_t>(height - 1 - y);
+            uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * columns;
+            for (uint32_t x = 0; x < columns; ++x) dst[x] = pixel(row, x);
+        }
+    };
+    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
+    auto fromMasks = [&](uint32_t v, uint32_t a) { return Argb(a, red.Read(v), green.Read(v), blue.Read(v)); };
+    switch (bits) {
+        case 1:
+        case 4:
+        case 8: {
+            // Pixel x starts at bit x * bits of its row, counted from the top bit of each byte.
+            const uint32_t indexMask = (1u << bits) - 1u;
+            const uint32_t lastShift = 8u - static_cast<uint32_t>(bits);
+            fill([&](const uint8_t* row, uint32_t x) {
+                const uint32_t bit = x * static_cast<uint32_t>(bits);
+                return palette[(row[bit >> 3] >> (lastShift - (bit & 7u))) & indexMask];
+            });
+            break;
+        }
+        case 16:
+            fill([&](const uint8_t* row, uint32_t x) { return fromMasks(row[x * 2] | (row[x * 2 + 1] << 8), 0xFF); });
+            break;
+        case 24:
+            fill([&](const uint8_t* row, uint32_t x) { return Argb(0xFF, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); });
+            break;
+        default: {
+            auto value = [](const uint8_t* row, uint32_t x) {
+                return static_cast<uint32_t>(row[x * 4]) | (row[x * 4 + 1] << 8) | (row[x * 4 + 2] << 16) |
+                       (static_cast<uint32_t>(row[x * 4 + 3]) << 24);
+            };
+            // The usual masks store a pixel exactly as alpha, red, green, blue.
+            const bool plain = masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
+                               masks[3] == 0xFF000000;
+            if (plain) {
+                fill(value);
+            } else {
+                fill([&](const uint8_t* row, uint32_t x) {
+                    const uint32_t v = value(row, x);
+                    return fromMasks(v, alpha.Read(v));
+                });
             }
-            dst[x] = pixel;
+            break;
         }
     }
 
     // A 32-bit image with any alpha uses its alpha; every other image (a 32-bit one whose alpha
     // is all zero included) uses its AND mask and is opaque elsewhere.
-    const bool useAlpha = bits == 32 && anyAlpha;
+    bool useAlpha = false;
+    for (size_t i = 0; bits == 32 && !useAlpha && i < pixelCount; ++i) useAlpha = (result.pixels[i] >> 24) != 0;
     if (!useAlpha) {
         if (!hasMask) return false;
         for (int32_t y = 0; y < height; ++y) {
             const uint8_t* row = image.data + andOffset + andStride * static_cast<uint64_t>(height - 1 - y);
-            uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * width;
-            for (int32_t x = 0; x < width; ++x) {
-                const bool transparent = (row[x / 8] >> (7 - x % 8)) & 1;
+            uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * columns;
+            for (uint32_t x = 0; x < columns; ++x) {
+                const bool transparent = (row[x >> 3] >> (7u - (x & 7u))) & 1u;
                 dst[x] = (dst[x] & 0x00FFFFFFu) | (transparent ? 0u : 0xFF000000u);
             }
         }

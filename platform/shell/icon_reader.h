@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -83,18 +84,21 @@ bool IsIconFile(Source& file);
 bool IconFileImages(Source& file, ImageList* images);
 
 // --- Icon group directories, shared by PE and NE resources (icon_group.cpp) ---
-// The RT_ICON ids that a group directory lists, as many as its data holds.
-bool GroupIconIds(Bytes group, std::vector<uint16_t>* ids);
+// The image of an icon group to make the icon from; `imageOf(id)` reads the RT_ICON image with
+// that id (an empty view when there is none). The group directory describes each image, so
+// only the image that it names as the best is read, when its own header confirms that
+// description. Otherwise every image is read and judged by its own header (ChooseImage).
+Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf);
 
 // --- 32- and 64-bit programs (pe_resources.cpp) ---
 bool IsPeFile(Source& file);
 uint32_t PeGroupCount(Source& file);
-bool PeGroupImages(Source& file, GroupRef group, ImageList* images);
+Bytes PeGroupImage(Source& file, GroupRef group);
 
 // --- 16-bit programs (ne_resources.cpp) ---
 bool IsNeFile(Source& file);
 uint32_t NeGroupCount(Source& file);
-bool NeGroupImages(Source& file, GroupRef group, ImageList* images);
+Bytes NeGroupImage(Source& file, GroupRef group);
 
 // --- Images (icon_decode.cpp, png_decode.cpp) ---
 struct ImageFacts {
@@ -105,6 +109,9 @@ struct ImageFacts {
 };
 // Reads the size and depth from an image's header only; false when it is not a usable image.
 bool PeekImage(Bytes image, ImageFacts* facts);
+// Whether an image described by `a` suits the standard icon size better than one described by
+// `b` (the order of ChooseImage, without its last rule).
+bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
 // Picks the image for the standard icon size: the least |width - 32| + |height - 32|, then the
 // most bits per pixel (at most 32), then the larger (shrinking keeps more detail than
 // enlarging), then the first in the directory. -1 when no image is usable.

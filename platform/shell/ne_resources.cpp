@@ -99,11 +99,10 @@ uint32_t NeGroupCount(Source& file) {
     return count;
 }
 
-bool NeGroupImages(Source& file, GroupRef ref, ImageList* images) {
-    images->clear();
+Bytes NeGroupImage(Source& file, GroupRef ref) {
     NeResources ne(file);
-    if (!ne.Open()) return false;
-    if (ref.byId && ref.value >= kIntegerId) return false;
+    if (!ne.Open()) return {};
+    if (ref.byId && ref.value >= kIntegerId) return {};
     Bytes group;
     uint32_t position = 0;
     ne.ForEach(kRtGroupIcon, [&](Bytes entry) {
@@ -113,18 +112,16 @@ bool NeGroupImages(Source& file, GroupRef ref, ImageList* images) {
         group = ne.Data(entry);
         return false;
     });
-    std::vector<uint16_t> ids;
-    if (!GroupIconIds(group, &ids)) return false;
-    for (uint16_t id : ids) {
-        if (id >= kIntegerId) continue;  // cannot be written as an integer id
+    return GroupImage(group, [&](uint16_t id) {
+        Bytes image;
+        if (id >= kIntegerId) return image;  // cannot be written as an integer id
         ne.ForEach(kRtIcon, [&](Bytes entry) {
             if (ne.Id(entry) != (kIntegerId | id)) return true;
-            Bytes image = ne.Data(entry);
-            if (image.size != 0) images->push_back(image);
+            image = ne.Data(entry);
             return false;
         });
-    }
-    return !images->empty();
+        return image;
+    });
 }
 
 }  // namespace win::icons

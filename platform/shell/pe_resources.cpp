@@ -69,40 +69,74 @@ public:
     // The bytes at an offset within the resource tree, when the whole range lies in one
     // section's data in the file.
     Bytes At(uint64_t resourceOffset, uint64_t length) const {
-        if (resourceRva_ == 0) return {};
-        return AtRva(uint64_t{resourceRva_} + resourceOffset, length);
+        uint64_t offset;
+        return Locate(resourceOffset, length, &offset) ? file_.Read(offset, length) : Bytes{};
     }
 
     Bytes AtRva(uint64_t rva, uint64_t length) const {
+        uint64_t offset;
+        return LocateRva(rva, length, &offset) ? file_.Read(offset, length) : Bytes{};
+    }
+
+    // The file offset of a range of the resource tree, checked as At checks it, without reading.
+    bool Locate(uint64_t resourceOffset, uint64_t length, uint64_t* offset) const {
+        return resourceRva_ != 0 && LocateRva(uint64_t{resourceRva_} + resourceOffset, length, offset);
+    }
+
+    // Bytes at a file offset that Locate has given.
+    Bytes Read(uint64_t offset, uint64_t length) const { return file_.Read(offset, length); }
+
+private:
+    // The first section whose data holds the whole range decides; the range must also lie in
+    // the file.
+    bool LocateRva(uint64_t rva, uint64_t length, uint64_t* offset) const {
         for (size_t i = 0; i < sectionsUsed_; ++i) {
             const Section& s = sections_[i];
             if (rva < s.virtualAddress) continue;
             const uint64_t inside = rva - s.virtualAddress;
             if (inside >= s.rawSize || length > s.rawSize - inside) continue;
-            return file_.Read(uint64_t{s.rawOffset} + inside, length);
+            *offset = uint64_t{s.rawOffset} + inside;
+            return length != 0 && file_.Has(*offset, length);
         }
-        return {};
+        return false;
     }
 
-private:
     Source& file_;
     uint32_t resourceRva_ = 0;
     std::array<Section, kMaxSections> sections_{};
     size_t sectionsUsed_ = 0;
 };
 
-// One directory of the tree: its entries, named ones first, as stored.
+// One directory of the tree. Its entries (named ones first, then integer ids) are checked to
+// lie in the file when the directory is opened, and then read one at a time, or all at once
+// where a directory is searched entry by entry.
 struct Directory {
-    uint32_t offset = 0;
-    Bytes entries;
+    uint32_t offset = 0;   // within the resource tree
+    uint64_t entries = 0;  // file offset of the entries
     size_t namedCount = 0;
     size_t count = 0;
+};
 
-    uint32_t Name(size_t i) const { return entries.U32(i * 8); }
-    uint32_t Target(size_t i) const { return entries.U32(i * 8 + 4); }
-    bool IsSubdirectory(size_t i) const { return (Target(i) & kHighBit) != 0; }
+// A run of directory entries in memory.
+struct Entries {
+    Bytes bytes;
+    uint32_t Name(size_t i) const { return bytes.U32(i * 8); }
+    uint32_t Target(size_t i) const { return bytes.U32(i * 8 + 4); }
     bool HasId(size_t i, uint32_t id) const { return (Name(i) & kHighBit) == 0 && Name(i) == id; }
 };
+
+Entries AllEntries(const PeImage& pe, const Directory& dir) {
+    return {dir.count == 0 ? Bytes{} : pe.Read(dir.entries, uint64_t{dir.count} * 8)};
+}
+
+// Entry i alone; false when it cannot be read.
+bool ReadEntry(const PeImage& pe, const Directory& dir, size_t i, uint32_t* name, uint32_t* target) {
+    const Bytes entry = pe.Read(dir.entries + uint64_t{i} * 8, 8);
+    if (entry.size == 0) return false;
+    *name = entry.U32(0);
+    *target = entry.U32(4);
+    return true;
+}
 
 bool ReadDirectory(const PeImage& pe, uint32_t offset, Directory* dir) {
     Bytes header = pe.At(offset, 16);
@@ -110,36 +144,70 @@ bool ReadDirectory(const PeImage& pe, uint32_t offset, Directory* dir) {
     dir->offset = offset;
     dir->namedCount = header.U16(12);
     dir->count = dir->namedCount + header.U16(14);
-    dir->entries = pe.At(uint64_t{offset} + 16, uint64_t{dir->count} * 8);
-    return dir->count == 0 || dir->entries.size != 0;
+    return dir->count == 0 || pe.Locate(uint64_t{offset} + 16, uint64_t{dir->count} * 8, &dir->entries);
 }
 
-// The subdirectory that entry i of `parent` leads to; refuses one already on the path.
-bool Descend(const PeImage& pe, const Directory& parent, size_t i,
-             std::initializer_list<uint32_t> path, Directory* child) {
-    if (!parent.IsSubdirectory(i)) return false;
-    const uint32_t offset = parent.Target(i) & ~kHighBit;
+// The subdirectory that an entry's target leads to; refuses one already on the path.
+bool Descend(const PeImage& pe, uint32_t target, std::initializer_list<uint32_t> path, Directory* child) {
+    if ((target & kHighBit) == 0) return false;
+    const uint32_t offset = target & ~kHighBit;
     for (uint32_t above : path) {
         if (offset == above) return false;
     }
     return ReadDirectory(pe, offset, child);
 }
 
+// The first entry with integer id `id`, or dir.count when there is none. The integer ids of a
+// directory are stored in ascending order, so a binary search finds it, reading a few entries.
+// Ids mostly follow one another without gaps, so the search looks first where `id` stands then.
+// A directory whose ids are out of order may hide an entry from the search: when the search
+// finds nothing, the entries are looked through one by one.
+size_t FindId(const PeImage& pe, const Directory& dir, uint32_t id) {
+    size_t low = dir.namedCount, high = dir.count;  // the first entry not below id is in [low, high]
+    bool readable = true;
+    uint32_t name = 0, target;
+    // Narrows the range by entry i, when it lies inside it.
+    auto probe = [&](size_t i) {
+        if (i < low || i >= high || !readable) return;
+        readable = ReadEntry(pe, dir, i, &name, &target);
+        if (readable && name < id) {
+            low = i + 1;
+        } else {
+            high = i;
+        }
+    };
+    probe(low);
+    if (readable && name < id) {
+        const size_t guess = dir.namedCount + (id - name);
+        probe(guess - 1);
+        probe(guess);
+    }
+    while (readable && low < high) probe(low + (high - low) / 2);
+    if (readable && low < dir.count && ReadEntry(pe, dir, low, &name, &target) && name == id) return low;
+
+    const Entries all = AllEntries(pe, dir);
+    if (all.bytes.size == 0) return dir.count;
+    for (size_t i = dir.namedCount; i < dir.count; ++i) {
+        if (all.HasId(i, id)) return i;
+    }
+    return dir.count;
+}
+
 // The data of a resource from its language directory: language neutral if present, then
 // US English, then the first one listed. `preferred`, when set, is tried first.
-Bytes LanguageData(const PeImage& pe, const Directory& languages, const uint32_t* preferred,
-                   uint32_t* chosenLanguage) {
-    if (languages.count == 0) return {};
-    size_t pick = languages.count;
+Bytes LanguageData(const PeImage& pe, const Directory& dir, const uint32_t* preferred, uint32_t* chosenLanguage) {
+    const Entries languages = AllEntries(pe, dir);
+    if (languages.bytes.size == 0) return {};
+    size_t pick = dir.count;
     const uint32_t wanted[] = {preferred ? *preferred : 0u, 0u, 0x409u};
     for (uint32_t language : wanted) {
-        for (size_t i = 0; i < languages.count && pick == languages.count; ++i) {
+        for (size_t i = 0; i < dir.count && pick == dir.count; ++i) {
             if (languages.HasId(i, language)) pick = i;
         }
-        if (pick != languages.count) break;
+        if (pick != dir.count) break;
     }
-    if (pick == languages.count) pick = 0;
-    if (languages.IsSubdirectory(pick)) return {};
+    if (pick == dir.count) pick = 0;
+    if ((languages.Target(pick) & kHighBit) != 0) return {};
     if (chosenLanguage) *chosenLanguage = languages.Name(pick);
     Bytes entry = pe.At(languages.Target(pick), 16);
     if (entry.size == 0 || entry.U32(4) > kMaxImageBytes) return {};
@@ -147,8 +215,10 @@ Bytes LanguageData(const PeImage& pe, const Directory& languages, const uint32_t
 }
 
 bool TypeDirectory(const PeImage& pe, const Directory& root, uint32_t type, Directory* dir) {
+    const Entries types = AllEntries(pe, root);
+    if (types.bytes.size == 0) return false;
     for (size_t i = root.namedCount; i < root.count; ++i) {
-        if (root.HasId(i, type)) return Descend(pe, root, i, {root.offset}, dir);
+        if (types.HasId(i, type)) return Descend(pe, types.Target(i), {root.offset}, dir);
     }
     return false;
 }
@@ -169,43 +239,33 @@ uint32_t PeGroupCount(Source& file) {
     return static_cast<uint32_t>(groups.count);
 }
 
-bool PeGroupImages(Source& file, GroupRef ref, ImageList* images) {
-    images->clear();
+Bytes PeGroupImage(Source& file, GroupRef ref) {
     PeImage pe(file);
     Directory root, groups;
-    if (!OpenTree(&pe, &root) || !TypeDirectory(pe, root, kRtGroupIcon, &groups)) return false;
+    if (!OpenTree(&pe, &root) || !TypeDirectory(pe, root, kRtGroupIcon, &groups)) return {};
 
-    size_t index = groups.count;
-    if (ref.byId) {
-        for (size_t i = groups.namedCount; i < groups.count && index == groups.count; ++i) {
-            if (groups.HasId(i, ref.value)) index = i;
-        }
-    } else if (ref.value < groups.count) {
-        index = ref.value;
-    }
-    if (index == groups.count) return false;
-
+    const size_t index = ref.byId ? FindId(pe, groups, ref.value) : ref.value;
+    uint32_t name, target;
     Directory groupLanguages;
-    if (!Descend(pe, groups, index, {root.offset, groups.offset}, &groupLanguages)) return false;
+    if (index >= groups.count || !ReadEntry(pe, groups, index, &name, &target) ||
+        !Descend(pe, target, {root.offset, groups.offset}, &groupLanguages)) {
+        return {};
+    }
     uint32_t language = 0;
-    Bytes group = LanguageData(pe, groupLanguages, nullptr, &language);
-    std::vector<uint16_t> ids;
-    if (!GroupIconIds(group, &ids)) return false;
+    const Bytes group = LanguageData(pe, groupLanguages, nullptr, &language);
+    if (group.size == 0) return {};
 
     Directory icons;
-    if (!TypeDirectory(pe, root, kRtIcon, &icons)) return false;
-    for (uint16_t id : ids) {
-        for (size_t i = icons.namedCount; i < icons.count; ++i) {
-            if (!icons.HasId(i, id)) continue;
-            Directory iconLanguages;
-            if (Descend(pe, icons, i, {root.offset, icons.offset}, &iconLanguages)) {
-                Bytes image = LanguageData(pe, iconLanguages, &language, nullptr);
-                if (image.size != 0) images->push_back(image);
-            }
-            break;
+    if (!TypeDirectory(pe, root, kRtIcon, &icons)) return {};
+    return GroupImage(group, [&](uint16_t id) -> Bytes {
+        const size_t i = FindId(pe, icons, id);
+        Directory iconLanguages;
+        if (i == icons.count || !ReadEntry(pe, icons, i, &name, &target) ||
+            !Descend(pe, target, {root.offset, icons.offset}, &iconLanguages)) {
+            return {};
         }
-    }
-    return !images->empty();
+        return LanguageData(pe, iconLanguages, &language, nullptr);
+    });
 }
 
 }  // namespace win::icons

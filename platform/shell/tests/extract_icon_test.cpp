@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -858,6 +859,72 @@ TEST_F(ExtractIcon, DamagedProgramResources) {
                 for (UINT i : {0u, 2u, 4u, 6u}) ExpectEncodedPicture(*Extract(file.path(), i), static_cast<int>(i));
             }
         }
+    }
+}
+
+TEST_F(ExtractIcon, IdDirectoriesOutOfOrderAreStillSearchedWhole) {
+    // Integer ids are looked up by binary search; a directory stored in descending order hides
+    // most ids from it, and they must still be found.
+    for (const char* name : {"pe32/icons7.dll", "pe64/icons7.dll"}) {
+        SCOPED_TRACE(name);
+        const Bytes original = FixtureBytes(name);
+        const PeLayout pe(original);
+        Bytes b = original;
+        for (uint32_t type : {3u, 14u}) {
+            const size_t dir = pe.Child(pe.TypeEntry(type));
+            const size_t named = GetU16(b, dir + 12), ids = GetU16(b, dir + 14);
+            ASSERT_GE(ids, 7u);
+            for (size_t i = 0; i < ids / 2; ++i) {
+                const size_t a = pe.Entry(dir, named + i), z = pe.Entry(dir, named + ids - 1 - i);
+                for (size_t k = 0; k < 8; ++k) std::swap(b[a + k], b[z + k]);
+            }
+        }
+        TempFile file(b, "reversed.dll");
+        ASSERT_EQ(CountOf(file.path()), 7u);
+        for (UINT i = 0; i < 7; ++i) ExpectEncodedPicture(*Extract(file.path(), i), static_cast<int>(6 - i));
+        for (int id = 2; id <= 7; ++id) ExpectEncodedPicture(*Extract(file.path(), static_cast<UINT>(-id)), id - 1);
+        EXPECT_EQ(Extract(file.path(), static_cast<UINT>(-8))->handle, 0u);
+    }
+}
+
+TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
+    // The image is chosen by what the group directory says of each image, and read alone when
+    // its header says the same. Where the directory says too little or something else, every
+    // image is judged by its own header: group 0 of mixed.dll still gives its 32 x 32 32-bit
+    // image (entry 3 of 6; entry 1 is the 16 x 16 4-bit one).
+    const Bytes original = FixtureBytes("pe32/mixed.dll");
+    const PeLayout pe(original);
+    const size_t group = pe.GroupData(0);
+    ASSERT_EQ(GetU16(original, group + 4), 6u);
+    auto entry = [&](size_t i) { return group + 6 + 14 * i; };
+    ASSERT_EQ(GetU16(original, entry(3) + 6), 32u);
+    auto claim32x32x32 = [&](Bytes& b, size_t i) {
+        b.at(entry(i)) = 32;
+        b.at(entry(i) + 1) = 32;
+        PutU16(b, entry(i) + 6, 32);
+    };
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> apply;
+    } cases[] = {
+        {"no bit counts", [&](Bytes& b) { for (size_t i = 0; i < 6; ++i) PutU16(b, entry(i) + 6, 0); }},
+        {"the 16 x 16 image claims 32 x 32 at 32 bits", [&](Bytes& b) { claim32x32x32(b, 1); }},
+        {"that entry also names a missing image", [&](Bytes& b) { claim32x32x32(b, 1); PutU16(b, entry(1) + 12, 999); }},
+        {"the chosen image claims 8 bits", [&](Bytes& b) { PutU16(b, entry(3) + 6, 8); }},
+        {"a cursor group", [&](Bytes& b) { PutU16(b, group + 2, 2); }},
+    };
+    auto want = Extract(Fixture("pe32/mixed.dll"), 0);
+    ASSERT_NE(want->handle, 0u);
+    ASSERT_EQ(want->rgb(16, 16), 0x00FF00u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes b = original;
+        c.apply(b);
+        TempFile file(b, "misdescribed.dll");
+        auto icon = Extract(file.path(), 0);
+        ASSERT_NE(icon->handle, 0u);
+        EXPECT_EQ(icon->image().pixels, want->image().pixels);
+        EXPECT_EQ(icon->image().mask, want->image().mask);
     }
 }
 
