@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs memcheck over the unit tests and over a whole use of the real program under Xvfb.
+#
+# Unit tests must show no error and no definite leak at all. For the program, Qt's platform
+# plugins and the libraries under them (xcb, Mesa's software renderer, D-Bus, GLib) report
+# findings of their own that no code of ours can reach; the run fails only when an error or a
+# definite leak has a frame in this project's sources.
+#
+# Usage: scripts/run-valgrind.sh <builddir>     (a build with Qt, e.g. the one of `make build`)
+set -uo pipefail
+
+build=$(cd "${1:?usage: run-valgrind.sh <builddir>}" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
+logs="$build/valgrind"
+rm -rf "$logs"
+mkdir -p "$logs"
+status=0
+
+echo "== unit tests"
+while IFS= read -r test; do
+  name=$(basename "$test")
+  if (cd "$(dirname "$test")" && valgrind --tool=memcheck --leak-check=full \
+        --errors-for-leak-kinds=definite,indirect --error-exitcode=99 -q "./$name" \
+        >"$logs/$name.log" 2>&1); then
+    echo "ok      $name"
+  else
+    echo "FAILED  $name (see $logs/$name.log)"
+    status=1
+  fi
+done < <(find "$build" -path "$build/valgrind" -prune -o -type f -perm -u+x -name '*_test' -print |
+         grep -v '/qt_' | sort)
+
+echo "== the program, a whole use under Xvfb"
+wrapper="$logs/morvane-under-valgrind.sh"
+cat >"$wrapper" <<WRAP
+#!/usr/bin/env bash
+exec valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
+  --num-callers=30 --log-file="$logs/program.%p.log" "$build/app/morvane" "\$@"
+WRAP
+chmod +x "$wrapper"
+if ! bash "$root/tests/e2e/run_whole_use.sh" "$wrapper" "$root/tests/fixtures" "$logs/whole-use" \
+     >"$logs/whole-use.out" 2>&1; then
+  echo "FAILED  the whole use did not complete (see $logs/whole-use.out)"
+  status=1
+fi
+# An error record runs from its headline to the blank line after it. It is ours when its innermost
+# frame outside the allocator and the C and C++ run-time libraries is code of this project.
+ours=$(awk '
+  /==[0-9]+== [^ ]/ && /uninitialised|Invalid|Mismatched|definitely lost|overlap|Syscall param/ { rec = $0; keep = 1; first = ""; next }
+  keep && /==[0-9]+== *$/ {
+    if (first ~ /(win|vcl|rtl|ws|qtws|app)::|TForm[12]::|CorrectIconFile|\/app\/morvane\)/) print rec "\n"
+    keep = 0; next }
+  keep && first == "" && /(at|by) 0x/ && !/vgpreload|operator new|libc\.so|libstdc\+\+/ { first = $0 }
+  keep { rec = rec "\n" $0 }' "$logs"/program.*.log)
+if [ -n "$ours" ]; then
+  echo "FAILED  memcheck findings in the project's code:"
+  echo "$ours"
+  status=1
+else
+  echo "ok      no memcheck finding in the project's code ($(grep -h 'ERROR SUMMARY' "$logs"/program.*.log | head -1 | sed 's/^==[0-9]*== //'), all in system libraries)"
+fi
+exit $status
