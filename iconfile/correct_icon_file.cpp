@@ -1,5 +1,8 @@
 #include "iconfile/correct_icon_file.h"
 
+#include <cstdio>
+#include <fcntl.h>
+
 #include "platform/rtl/rtl.h"
 #include "platform/win/files.h"
 
@@ -29,6 +32,22 @@ struct CorrectionFiles {
     }
 };
 
+// Puts the corrected copy in the file's place in one atomic step. Renaming over an existing file
+// makes ext4 allocate and start writing the new file's blocks at once (its guard for replacing a
+// file by rename), which costs several times the whole save of an icon; exchanging the two names
+// is just as atomic and leaves the writing to the usual delayed write-back. The old, uncorrected
+// contents then stand under the copy's name and are removed. Where the file system cannot
+// exchange names, a rename over the file does the same job. When both fail, the corrected copy
+// stays where it is rather than being deleted. Like the deletions of the original order, this
+// step reports nothing.
+void PutCopyInPlace(const std::string& copyName, const std::string& name) {
+    if (::renameat2(AT_FDCWD, copyName.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
+        win::DeleteFileA(copyName.c_str());
+        return;
+    }
+    rtl::RenameFile(copyName, name);
+}
+
 }  // namespace
 
 void CorrectIconFile(const std::string& name) {
@@ -57,7 +76,5 @@ void CorrectIconFile(const std::string& name) {
     rtl::CloseFile(files.copy);
     files.finished = true;
 
-    // The rename replaces the saved file atomically; when it fails, the corrected copy stays
-    // where it is rather than being deleted. Like the deletions it replaces, it reports nothing.
-    rtl::RenameFile(copyName, name);
+    PutCopyInPlace(copyName, name);
 }

@@ -8,7 +8,8 @@
 // 256, 256 and 254 bytes; every open, read, write and close is checked and a failure raises
 // rtl::EInOutError with the platform's code (a file shorter than 766 bytes: 100).
 //
-// The corrected copy replaces the file in one atomic rename, so the file is never missing and
-// a failed rename keeps the corrected copy. When a step before that fails, the file keeps what
+// The corrected copy takes the file's place in one atomic step (an exchange of the two names, or
+// a rename over the file), so the file is never missing and a failed step keeps the corrected
+// copy. When a step before that fails, the file keeps what
 // the icon save wrote and the incomplete copy is removed.
 void CorrectIconFile(const std::string& name);
