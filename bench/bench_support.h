@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +41,19 @@ inline int Run(const std::vector<std::string>& args) {
     return status;
 }
 
-// A new empty folder under /tmp; "" when it cannot be made.
-inline std::string FreshFolder(const char* tag) {
-    std::string pattern = std::string("/tmp/morvane-bench-") + tag + "-XXXXXX";
+// Where the benchmarks write: the disk that /tmp is on, and a memory file system (/dev/shm when
+// it is a tmpfs, "" when this machine has none), which shows the program's own share of a save
+// without the disk's file system.
+inline const std::string kDiskRoot = "/tmp";
+inline std::string MemoryRoot() {
+    struct statfs fs {};
+    return statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC ? std::string("/dev/shm") : std::string();
+}
+
+// A new empty folder under `root`; "" when it cannot be made.
+inline std::string FreshFolder(const char* tag, const std::string& root = kDiskRoot) {
+    if (root.empty()) return std::string();
+    std::string pattern = root + "/morvane-bench-" + tag + "-XXXXXX";
     return mkdtemp(pattern.data()) ? pattern : std::string();
 }
 
@@ -72,16 +84,21 @@ inline long StatusKb(const char* field) {
 }
 
 // wrestool writing every icon group (-t14) of `file` to a new folder per iteration; the folder
-// is made and removed outside the timed part. Checks that `expected` files came out.
-inline void WrestoolExtract(benchmark::State& state, const std::string& file, size_t expected) {
+// is made under `root` and removed outside the timed part. Checks that `expected` files came out.
+inline void WrestoolExtract(benchmark::State& state, const std::string& file, size_t expected,
+                            const std::string& root = kDiskRoot) {
     if (!HaveWrestool()) {
         state.SkipWithError("wrestool is not installed");
+        return;
+    }
+    if (root.empty()) {
+        state.SkipWithError("no memory file system on this machine");
         return;
     }
     size_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = FreshFolder("wrestool");
+        const std::string dir = FreshFolder("wrestool", root);
         state.ResumeTiming();
         const int status = Run({"wrestool", "-x", "-t14", "-o", dir, file});
         state.PauseTiming();

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 #include <fcntl.h>
+#include <stdio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -118,8 +119,12 @@ BENCHMARK(BM_WindowNextPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The save button in batch mode: every icon of the large DLL, 766 bytes each, into a new folder
 // per iteration under the fixed name part "ic" with four digits (ic0000.ico .. ic1999.ico). The
-// folder is made, checked and removed outside the timed part.
-void BM_WindowBatchSave(benchmark::State& state) {
+// folder is made under `root`, checked and removed outside the timed part.
+void BM_WindowBatchSave(benchmark::State& state, const std::string& root) {
+    if (root.empty()) {
+        state.SkipWithError("no memory file system on this machine");
+        return;
+    }
     Window window;
     window.Open(kLargeDll);
     window.Choose(Form1->A2);  // batch mode
@@ -131,7 +136,7 @@ void BM_WindowBatchSave(benchmark::State& state) {
     bench::FolderCount written;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = bench::FreshFolder("save");
+        const std::string dir = bench::FreshFolder("save", root);
         window.set.QueueFileDialogAnswer(ws::FileDialogResult{true, {dir + "/ic"}, 2, false});
         state.ResumeTiming();
         window.Click(Form1->Button2);
@@ -149,53 +154,99 @@ void BM_WindowBatchSave(benchmark::State& state) {
     state.counters["files"] = static_cast<double>(written.files);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written.files));
 }
-BENCHMARK(BM_WindowBatchSave)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowBatchSave, disk, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WindowBatchSave, memory, bench::MemoryRoot())
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-void BM_WrestoolBatch(benchmark::State& state) { bench::WrestoolExtract(state, kLargeDll, kLargeIcons); }
-BENCHMARK(BM_WrestoolBatch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+void BM_WrestoolBatch(benchmark::State& state, const std::string& root) {
+    bench::WrestoolExtract(state, kLargeDll, kLargeIcons, root);
+}
+BENCHMARK_CAPTURE(BM_WrestoolBatch, disk, bench::kDiskRoot)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_WrestoolBatch, memory, bench::MemoryRoot())
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// For reading the save's figure: what this machine's file system alone costs for 2000 files of
-// 766 bytes in a new folder, (a) written once, and (b) written, then copied to a "$" file that is
-// renamed over it, as the save and its correction do. No icon is extracted; the bytes are fixed.
-void WriteFiles(benchmark::State& state, bool copyAndRename) {
-    std::vector<uint8_t> bytes(kIconFileSize, 0x5A);
+// For reading the save's figure: what the file system alone costs for 2000 files of 766 bytes in
+// a new folder, with fixed bytes and no icon work:
+//   write     each file written once;
+//   rename    written, copied to a "$" file, and the copy renamed over the file;
+//   exchange  written, copied to a "$" file, the two names exchanged and the "$" name removed,
+//             which are the save's and its correction's file operations.
+// Removing files is what makes the last two dear on some file systems: ext4 without a journal
+// skips every inode freed in the last minutes when it looks for a free one, so each new file
+// costs more the more files were removed before it.
+enum class FileWork { Write, CopyRename, CopyExchange };
+
+bool WriteAll(const std::string& dir, FileWork work) {
+    static const std::vector<uint8_t> bytes(kIconFileSize, 0x5A);
+    char name[32];
+    for (int i = 0; i < kLargeIcons; ++i) {
+        std::snprintf(name, sizeof name, "/ic%04d.ico", i);
+        const std::string path = dir + name;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0) close(fd);
+        if (!ok) return false;
+        if (work == FileWork::Write) continue;
+        uint8_t copy[kIconFileSize];
+        const std::string temp = path + "$";
+        fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        const int out = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        ok = fd >= 0 && out >= 0 && read(fd, copy, sizeof copy) == static_cast<ssize_t>(sizeof copy) &&
+             write(out, copy, sizeof copy) == static_cast<ssize_t>(sizeof copy);
+        if (fd >= 0) close(fd);
+        if (out >= 0) close(out);
+        if (!ok) return false;
+        if (work == FileWork::CopyRename) {
+            ok = rename(temp.c_str(), path.c_str()) == 0;
+        } else {
+            ok = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0 &&
+                 unlink(temp.c_str()) == 0;
+        }
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void BM_FileSystemOnly(benchmark::State& state, FileWork work, const std::string& root) {
+    if (root.empty()) {
+        state.SkipWithError("no memory file system on this machine");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = bench::FreshFolder("files");
+        const std::string dir = bench::FreshFolder("files", root);
         state.ResumeTiming();
-        bool ok = !dir.empty();
-        char name[32];
-        for (int i = 0; ok && i < kLargeIcons; ++i) {
-            std::snprintf(name, sizeof name, "/ic%04d.ico", i);
-            const std::string path = dir + name;
-            int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-            if (fd >= 0) close(fd);
-            if (!ok || !copyAndRename) continue;
-            uint8_t copy[kIconFileSize];
-            const std::string temp = path + "$";
-            fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-            const int out = open(temp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            ok = fd >= 0 && out >= 0 && read(fd, copy, sizeof copy) == static_cast<ssize_t>(sizeof copy) &&
-                 write(out, copy, sizeof copy) == static_cast<ssize_t>(sizeof copy);
-            if (fd >= 0) close(fd);
-            if (out >= 0) close(out);
-            ok = ok && rename(temp.c_str(), path.c_str()) == 0;
-        }
+        const bool ok = !dir.empty() && WriteAll(dir, work);
         state.PauseTiming();
         const bench::FolderCount written = ok ? bench::CountFiles(dir, kIconFileSize) : bench::FolderCount{};
         if (!dir.empty()) std::filesystem::remove_all(dir);
         state.ResumeTiming();
-        if (written.ofSize != kLargeIcons) {
+        if (written.files != kLargeIcons || written.ofSize != kLargeIcons) {
             state.SkipWithError("could not write the files");
             break;
         }
     }
 }
-void BM_FileSystemOnly_Write2000(benchmark::State& state) { WriteFiles(state, false); }
-BENCHMARK(BM_FileSystemOnly_Write2000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-void BM_FileSystemOnly_WriteCopyRename2000(benchmark::State& state) { WriteFiles(state, true); }
-BENCHMARK(BM_FileSystemOnly_WriteCopyRename2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_write, FileWork::Write, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_rename, FileWork::CopyRename, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_exchange, FileWork::CopyExchange, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, memory_exchange, FileWork::CopyExchange, bench::MemoryRoot())
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The goal of the batch save is a tenth of wrestool's time. Prints that budget beside what the
+// file operations alone took on the same file system, so a missed goal can be read as the file
+// system's share or the program's.
+void PrintSaveBudget(const bench::RecordingReporter& reporter, const char* where, const std::string& wrestool,
+                     const std::string& files) {
+    const double w = reporter.Seconds(wrestool), f = reporter.Seconds(files);
+    if (w <= 0 || f <= 0) return;
+    std::printf("  %s: a tenth of wrestool is %.1f ms; the file operations alone take %.1f ms (%s)\n", where,
+                w * 1e2, f * 1e3, f < w / 10 ? "within it" : "more than it");
+}
 
 // --- memory while browsing, measured in a fresh process (this program run again) ---
 
@@ -286,8 +337,12 @@ int main(int argc, char** argv) {
     const double next = reporter.Seconds("BM_WindowNextPage");
     if (open > 0) std::printf("Opening large2000.dll and showing page 1: %.3f ms per page (goal: under 2 ms)\n", open * 1e3);
     if (next > 0) std::printf("Turning a page of large2000.dll:          %.3f ms per page (goal: under 2 ms)\n", next * 1e3);
-    bench::PrintRatio(reporter, "wrestool -x -t14 / Morvane batch save, 2000 icons", "BM_WrestoolBatch",
-                      "BM_WindowBatchSave");
+    bench::PrintRatio(reporter, "wrestool -x -t14 / Morvane batch save, 2000 icons, on the disk (/tmp)",
+                      "BM_WrestoolBatch/disk", "BM_WindowBatchSave/disk");
+    bench::PrintRatio(reporter, "wrestool -x -t14 / Morvane batch save, 2000 icons, in memory (/dev/shm)",
+                      "BM_WrestoolBatch/memory", "BM_WindowBatchSave/memory");
+    PrintSaveBudget(reporter, "disk", "BM_WrestoolBatch/disk", "BM_FileSystemOnly/disk_exchange");
+    PrintSaveBudget(reporter, "memory", "BM_WrestoolBatch/memory", "BM_FileSystemOnly/memory_exchange");
     PrintBrowseMemory();
     benchmark::Shutdown();
     return 0;
