@@ -50,6 +50,12 @@ inline std::string MemoryRoot() {
     return statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC ? std::string("/dev/shm") : std::string();
 }
 
+// False, and the benchmark marked skipped, when `root` is "" (no memory file system here).
+inline bool HaveRoot(benchmark::State& state, const std::string& root) {
+    if (root.empty()) state.SkipWithError("no memory file system on this machine");
+    return !root.empty();
+}
+
 // A new empty folder under `root`; "" when it cannot be made.
 inline std::string FreshFolder(const char* tag, const std::string& root = kDiskRoot) {
     if (root.empty()) return std::string();
@@ -91,10 +97,7 @@ inline void WrestoolExtract(benchmark::State& state, const std::string& file, si
         state.SkipWithError("wrestool is not installed");
         return;
     }
-    if (root.empty()) {
-        state.SkipWithError("no memory file system on this machine");
-        return;
-    }
+    if (!HaveRoot(state, root)) return;
     size_t written = 0;
     for (auto _ : state) {
         state.PauseTiming();

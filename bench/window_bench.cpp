@@ -121,10 +121,7 @@ BENCHMARK(BM_WindowNextPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // per iteration under the fixed name part "ic" with four digits (ic0000.ico .. ic1999.ico). The
 // folder is made under `root`, checked and removed outside the timed part.
 void BM_WindowBatchSave(benchmark::State& state, const std::string& root) {
-    if (root.empty()) {
-        state.SkipWithError("no memory file system on this machine");
-        return;
-    }
+    if (!bench::HaveRoot(state, root)) return;
     Window window;
     window.Open(kLargeDll);
     window.Choose(Form1->A2);  // batch mode
@@ -209,10 +206,7 @@ bool WriteAll(const std::string& dir, FileWork work) {
 }
 
 void BM_FileSystemOnly(benchmark::State& state, FileWork work, const std::string& root) {
-    if (root.empty()) {
-        state.SkipWithError("no memory file system on this machine");
-        return;
-    }
+    if (!bench::HaveRoot(state, root)) return;
     for (auto _ : state) {
         state.PauseTiming();
         const std::string dir = bench::FreshFolder("files", root);

@@ -10,6 +10,7 @@
 
 #include "iconfile/correct_icon_file.h"
 #include "platform/rtl/rtl.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -39,13 +40,8 @@ std::vector<uint8_t> SavedIconBytes(size_t size = 766) {
 
 class CorrectIconFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/morvane-correct-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
-    std::string dir;
+    morvane_test::ScratchFolder folder{"correct"};
+    const std::string dir = folder.path();
 };
 
 TEST_F(CorrectIconFileTest, SetsTheTwoBytesAndLeavesNoCopy) {
@@ -106,7 +102,9 @@ TEST_F(CorrectIconFileTest, FailuresRaiseTheirCodeAndKeepTheSavedFile) {
             EXPECT_EQ(e.Message(), c.message);
         }
 
-        if (!saved.empty()) EXPECT_EQ(ReadAll(name), saved) << "the saved file keeps what the save wrote";
+        if (!saved.empty()) {
+            EXPECT_EQ(ReadAll(name), saved) << "the saved file keeps what the save wrote";
+        }
         if (std::string(c.what) == "copy-is-a-folder") {
             EXPECT_TRUE(Exists(name + "$")) << "a folder that was there before is not ours to remove";
         } else {

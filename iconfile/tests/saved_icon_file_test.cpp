@@ -14,6 +14,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/icon_file_writer.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -59,18 +60,15 @@ IconImage StandardColourIcon() {
 class SavedIconFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/morvane-saved-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
         icons = LiveIconCount();
         bitmaps = LiveBitmapCount();
     }
     void TearDown() override {
         EXPECT_EQ(LiveBitmapCount(), bitmaps) << "the save releases its bitmap copies";
         EXPECT_EQ(LiveIconCount(), icons);
-        std::system(("rm -rf '" + dir + "'").c_str());
     }
-    std::string dir;
+    morvane_test::ScratchFolder folder{"saved"};
+    const std::string dir = folder.path();
     size_t icons = 0, bitmaps = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "main_window_fixture.h"
 #include "platform/gdi/gdi.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -245,9 +246,8 @@ TEST_F(Browsing, AFileWithoutIconsLeavesTheArrowsOfThePreviousFile) {
 }
 
 TEST_F(Browsing, MissingUnreadableAndIconlessPathsCountNoIcons) {
-    char tmpl[] = "/tmp/morvane-browse-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const morvane_test::ScratchFolder folder("browse");
+    const std::string& dir = folder.path();
     const std::string fifo = dir + "/pipe.dll";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& path : {dir + "/missing.dll", dir, fifo, Fixture(0)}) {
@@ -259,14 +259,11 @@ TEST_F(Browsing, MissingUnreadableAndIconlessPathsCountNoIcons) {
         EXPECT_TRUE(set.MessageBoxes().empty());
         StepSelector(false);
     }
-    ::unlink(fifo.c_str());
-    ::rmdir(dir.c_str());
 }
 
 TEST_F(Browsing, TheStatusBarShowsThePathWithSingleByteLettersInCapitals) {
-    char tmpl[] = "/tmp/morvane-name-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    const morvane_test::ScratchFolder folder("name");
+    const std::string& dir = folder.path();
     const std::string path = dir + "/学ホicons.dll";
     ASSERT_EQ(::symlink(Fixture(7).c_str(), path.c_str()), 0);
     Open({path});
@@ -276,8 +273,6 @@ TEST_F(Browsing, TheStatusBarShowsThePathWithSingleByteLettersInCapitals) {
     EXPECT_EQ(Form1->StatusBar1->SimpleText(), expected);
     EXPECT_EQ(PeerOf("StatusBar1")->text, expected);
     EXPECT_EQ(MemoLine(Form1->Memo1), "7") << "the path reaches the file system unchanged";
-    ::unlink(path.c_str());
-    ::rmdir(dir.c_str());
 }
 
 TEST_F(Browsing, TheFirstSlotTakesTheIconSizeTheOthersKeepTheirs) {

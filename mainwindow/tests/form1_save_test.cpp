@@ -33,6 +33,7 @@
 #include "platform/widgetset/headless.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vcl;
 namespace fs = std::filesystem;
@@ -204,9 +205,6 @@ protected:
         windowsBefore = win::LiveWindowCount();
         iconsBefore = win::LiveIconCount();
         bitmapsBefore = win::LiveBitmapCount();
-        char pattern[] = "/tmp/morvane-save-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir = pattern;
     }
     void TearDown() override {
         Application->DestroyComponents();
@@ -218,11 +216,6 @@ protected:
         EXPECT_EQ(set.LivePeerCount(), 0u);
         EXPECT_EQ(set.BadPeerCalls(), 0);
         ws::SetWidgetSet(nullptr);
-        if (!dir.empty()) {
-            std::error_code ignored;
-            fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ignored);
-            fs::remove_all(dir, ignored);
-        }
     }
 
     void Create() {
@@ -267,7 +260,8 @@ protected:
     }
 
     SamplingWidgetSet set;
-    std::string dir;
+    morvane_test::ScratchFolder folder{"save"};
+    const std::string dir = folder.path();
     size_t windowsBefore = 0, iconsBefore = 0, bitmapsBefore = 0;
 };
 

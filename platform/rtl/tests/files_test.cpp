@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace rtl;
 namespace fs = std::filesystem;
@@ -47,19 +48,11 @@ void WriteAll(const std::string& path, const std::string& data) {
 
 class RtlFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/morvane-rtl-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        FileMode = OpenMode::ReadWrite;
-    }
-    void TearDown() override {
-        FileMode = OpenMode::ReadWrite;
-        fs::remove_all(dir_);
-    }
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    void SetUp() override { FileMode = OpenMode::ReadWrite; }
+    void TearDown() override { FileMode = OpenMode::ReadWrite; }
+    std::string Path(const std::string& name) const { return folder / name; }
 
-    std::string dir_;
+    morvane_test::ScratchFolder folder{"rtl"};
 };
 
 TEST_F(RtlFiles, RoundTripInBlocks) {

@@ -137,18 +137,9 @@ Bytes IconFile(const std::vector<IconFileImage>& images, uint16_t type) {
     return out;
 }
 
-TempFile::TempFile(const Bytes& contents, const std::string& name) {
-    char pattern[] = "/tmp/morvane-icons-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    path_ = dir_ + "/" + name;
+TempFile::TempFile(const Bytes& contents, const std::string& name) : path_(folder_ / name) {
     std::ofstream f(path_, std::ios::binary);
     f.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
-}
-
-TempFile::~TempFile() {
-    std::remove(path_.c_str());
-    rmdir(dir_.c_str());
 }
 
 Bytes ReadFile(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace test_icons {
 
 using Bytes = std::vector<uint8_t>;
@@ -41,14 +43,11 @@ extern const uint32_t kStd16Rgb[16];
 class TempFile {
 public:
     explicit TempFile(const Bytes& contents, const std::string& name = "icon.bin");
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
     const char* path() const { return path_.c_str(); }
-    const std::string& dir() const { return dir_; }
+    const std::string& dir() const { return folder_.path(); }
 
 private:
-    std::string dir_;
+    morvane_test::ScratchFolder folder_{"icons"};
     std::string path_;
 };
 

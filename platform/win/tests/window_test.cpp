@@ -9,6 +9,7 @@
 #include "platform/win/files.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace win;
 
@@ -79,15 +80,13 @@ TEST(WindowTable, LParamCarriesSignedCoordinates) {
 }
 
 TEST(Files, DeleteFileRemovesFilesOnly) {
-    char dir[] = "/tmp/morvane-win-XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    std::string file = std::string(dir) + "/a.ico";
+    const morvane_test::ScratchFolder dir("win");
+    const std::string file = dir / "a.ico";
     FILE* f = fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fclose(f);
     EXPECT_TRUE(DeleteFileA(file.c_str()));
     EXPECT_FALSE(DeleteFileA(file.c_str()));
-    EXPECT_FALSE(DeleteFileA(dir)) << "a directory is not a file";
+    EXPECT_FALSE(DeleteFileA(dir.path().c_str())) << "a directory is not a file";
     EXPECT_FALSE(DeleteFileA(nullptr));
-    rmdir(dir);
 }
