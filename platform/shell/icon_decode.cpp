@@ -136,7 +136,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     const int32_t width = facts.width;
     const int32_t height = facts.height;
 
-    // Bit-field masks sit after a 40-byte header, or inside a longer one.
+    // Bit-field masks sit after a 40-byte header, or inside a longer one; either way at bytes 40
+    // to 51, which a header of 41 to 51 bytes does not cover in full.
     uint64_t tableOffset = headerSize;
     uint32_t masks[4] = {0x7C00, 0x03E0, 0x001F, 0};  // 16 bits: 5-5-5
     if (bits == 32) {
@@ -147,10 +148,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     }
     if (compression == kBiBitfields) {
         if (bits != 16 && bits != 32) return false;
-        if (headerSize == 40) {
-            if (!image.Has(40, 12)) return false;
-            tableOffset += 12;
-        }
+        if (!image.Has(40, 12)) return false;
+        if (headerSize == 40) tableOffset += 12;
         for (int i = 0; i < 3; ++i) masks[i] = image.U32(40 + 4 * i);
         masks[3] = headerSize >= 56 ? image.U32(52) : 0;
     } else if (compression != kBiRgb) {

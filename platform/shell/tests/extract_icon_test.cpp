@@ -731,6 +731,20 @@ TEST_F(ExtractIcon, DamagedIconFiles) {
     auto icon = Extract(mixed.path(), 0);
     ASSERT_NE(icon->handle, 0u);
     EXPECT_EQ(icon->rgb(5, 5), 0xFF0000u);
+
+    // Bit-field masks named by a header of 41 to 51 bytes whose image ends with the header: the
+    // twelve bytes of masks are not there (the sanitizer build catches a read past the end).
+    for (uint32_t headerSize : {41u, 44u, 48u, 51u}) {
+        SCOPED_TRACE(headerSize);
+        Bytes header(headerSize, 0);
+        PutU32(header, 0, headerSize);
+        PutU32(header, 4, 1);  // 1 x 1, the height counting both bitmaps
+        PutU32(header, 8, 2);
+        PutU16(header, 12, 1);
+        PutU16(header, 14, 16);
+        PutU32(header, 16, 3);
+        EXPECT_EQ(ExtractBytes(IconFile({{1, 1, header}}), 0)->handle, 0u);
+    }
 }
 
 TEST_F(ExtractIcon, DamagedPngImages) {
