@@ -50,7 +50,6 @@ struct QtWidgetSet::Peer {
     QPointer<QMenuBar> menuBar;
     QPointer<QLabel> statusText;
     std::vector<MenuNode> menu;
-    QImage image;  // a form's title-bar icon
 };
 
 namespace {
@@ -514,13 +513,13 @@ void QtWidgetSet::Apply(Peer& peer, const PeerState& next, bool initial) {
         }
         break;
     }
-    case PeerKind::Image: {
-        // The pixels are read on every update: a handle number may have been reused for another
-        // image since the last one. SetImage repaints only when they differ.
-        auto* image = static_cast<ImageWidget*>(w);
-        image->SetImage(IconToQImage(next.icon), next.center);
+    case PeerKind::Image:
+        // An icon handle names one unchanging image for as long as it lives, and the icon table
+        // never hands out a live number again, so the pixels are read only when the handle (or
+        // the centring) changes, not on every colour or bounds update.
+        if (changed(&PeerState::icon) || changed(&PeerState::center))
+            static_cast<ImageWidget*>(w)->SetImage(IconToQImage(next.icon), next.center);
         break;
-    }
     }
 
     if (changed(&PeerState::visible)) w->setVisible(next.visible);
@@ -569,12 +568,9 @@ void QtWidgetSet::ApplyForm(Peer& peer, const PeerState& next, bool initial) {
     }
     if (initial || !SameFont(old.font, next.font)) client->setFont(ToQFont(next.font));
     if (changed(&PeerState::enabled)) form->setEnabled(next.enabled);
-    if (initial || old.formIcon != next.formIcon || next.formIcon != 0) {
-        QImage icon = IconToQImage(next.formIcon);
-        if (initial || icon != peer.image) {
-            peer.image = icon;
-            form->setWindowIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
-        }
+    if (initial || old.formIcon != next.formIcon) {
+        const QImage icon = IconToQImage(next.formIcon);
+        form->setWindowIcon(icon.isNull() ? QIcon() : QIcon(QPixmap::fromImage(icon)));
     }
     ApplyMenu(peer, next, initial);
     const bool visibleChanged = changed(&PeerState::visible);

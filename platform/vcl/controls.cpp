@@ -81,8 +81,7 @@ void TControl::SetColor(TColor Value) {
     color_ = Value;
     parentColor_ = false;
     Changed();
-    if (auto self = dynamic_cast<TWinControl*>(this))
-        for (int i = 0; i < self->ControlCount(); ++i) self->Controls(i)->ParentChanged();
+    NotifyChildren();
 }
 
 void TControl::SetParentColor(bool Value) {
@@ -98,10 +97,10 @@ void TControl::SetParentFont(bool Value) {
 }
 
 void TControl::FontChanged() {
-    if (!takingParentFont_) parentFont_ = false;
+    if (takingParentFont_) return;  // ParentChanged pushes once for all that it takes
+    parentFont_ = false;
     Changed();
-    if (auto self = dynamic_cast<TWinControl*>(this))
-        for (int i = 0; i < self->ControlCount(); ++i) self->Controls(i)->ParentChanged();
+    NotifyChildren();
 }
 
 void TControl::SetText(const std::string& Value) {
@@ -122,8 +121,7 @@ void TControl::SetShowHint(bool Value) {
     if (Value == showHint_) return;
     showHint_ = Value;
     Changed();
-    if (auto self = dynamic_cast<TWinControl*>(this))
-        for (int i = 0; i < self->ControlCount(); ++i) self->Controls(i)->ParentChanged();
+    NotifyChildren();
 }
 
 void TControl::SetParentShowHint(bool Value) {
@@ -143,12 +141,16 @@ void TControl::ParentChanged() {
         showHint_ = parent_->ShowHint();
         changed = true;
     }
-    if (parentFont_) {
+    if (parentFont_ && !font_->Equals(*parent_->Font())) {
         takingParentFont_ = true;
-        font_->Assign(parent_->Font());  // pushes through FontChanged, children included
+        font_->Assign(parent_->Font());
         takingParentFont_ = false;
+        changed = true;
     }
-    if (changed) Changed();
+    // Nothing taken means nothing changes below this control either.
+    if (!changed) return;
+    Changed();
+    NotifyChildren();
 }
 
 void TControl::Click() {
@@ -337,8 +339,7 @@ void TWinControl::FillPeerState(ws::PeerState& State) const {
     State.tabStop = tabStop_;
 }
 
-void TWinControl::ParentChanged() {
-    TControl::ParentChanged();
+void TWinControl::NotifyChildren() {
     for (TControl* child : controls_) child->ParentChanged();
 }
 

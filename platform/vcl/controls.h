@@ -106,6 +106,8 @@ protected:
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
     // Takes the parent's colour, font and hint setting where this control follows its parent.
     virtual void ParentChanged();
+    // Lets the child controls take what they follow of this control, after it changed.
+    virtual void NotifyChildren() {}
     virtual void BoundsChanged() {}
     virtual void TextChanged() {}
     void SetDefaultColor(TColor Value, bool FollowsParent) {
@@ -179,7 +181,7 @@ protected:
     // A control that may have a window without a parent (a form).
     virtual bool IsTopLevel() const { return false; }
     void FillPeerState(ws::PeerState& State) const override;
-    void ParentChanged() override;
+    void NotifyChildren() override;
     void AlignControls();
 
 private:

@@ -61,6 +61,11 @@ public:
     void SetCharset(uint8_t Value);
 
     void Assign(const TPersistent* Source) override;
+    // True when both describe the same font (name, height, styles, colour, character set).
+    bool Equals(const TFont& Other) const {
+        return name_ == Other.name_ && height_ == Other.height_ && style_ == Other.style_ &&
+               color_ == Other.color_ && charset_ == Other.charset_;
+    }
     std::function<void()> OnChange;
 
 private:

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,16 @@
 using namespace vcl;
 
 namespace {
+
+// Counts the updates each peer receives.
+class CountingWidgetSet : public ws::HeadlessWidgetSet {
+public:
+    void UpdatePeer(ws::PeerId id, const ws::PeerState& state) override {
+        ++updates[id];
+        HeadlessWidgetSet::UpdatePeer(id, state);
+    }
+    std::map<ws::PeerId, int> updates;
+};
 
 class Controls : public ::testing::Test {
 protected:
@@ -45,7 +56,7 @@ protected:
     }
     const ws::PeerState* PeerOf(const std::string& name) { return set.FindPeer("Form", name); }
 
-    ws::HeadlessWidgetSet set;
+    CountingWidgetSet set;
     size_t windowsBefore = 0, procsBefore = 0;
     TForm* form = nullptr;
     TPanel* panel = nullptr;
@@ -144,6 +155,22 @@ TEST_F(Controls, ChangesArePushedToThePeerAndChildrenFollowTheirParent) {
     panel->SetBounds(1, 2, 3, 4);
     const ws::PeerState* p = PeerOf("Panel");
     EXPECT_EQ(std::vector<int>({p->left, p->top, p->width, p->height}), std::vector<int>({1, 2, 3, 4}));
+}
+
+TEST_F(Controls, AParentsChangeReachesEachFollowingControlOnce) {
+    form->Show();
+    set.updates.clear();
+    form->SetColor(clNavy);
+    EXPECT_EQ(set.updates[label->Peer()], 1) << "the label takes the colour; its font is the same";
+    EXPECT_EQ(set.updates[panel->Peer()], 0) << "the panel has a colour of its own";
+    EXPECT_EQ(set.updates[button->Peer()], 0) << "nothing changed on the panel the button follows";
+
+    set.updates.clear();
+    form->Font()->SetHeight(20);
+    EXPECT_EQ(set.updates[label->Peer()], 1);
+    EXPECT_EQ(set.updates[panel->Peer()], 1);
+    EXPECT_EQ(set.updates[button->Peer()], 1) << "through the panel, once";
+    EXPECT_EQ(PeerOf("Button")->font.height, 20);
 }
 
 TEST_F(Controls, MousePressesGoToTheEnabledVisibleGraphicChildUnderThePointElseToTheWindow) {
