@@ -85,9 +85,21 @@ TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
     DoCreate();
 }
 
+// The grid slots in slot order, Image1 to Image50.
+TImage* TForm1::* const kGrid[IconsPerPage] = {
+    &TForm1::Image1, &TForm1::Image2, &TForm1::Image3, &TForm1::Image4, &TForm1::Image5, &TForm1::Image6,
+    &TForm1::Image7, &TForm1::Image8, &TForm1::Image9, &TForm1::Image10, &TForm1::Image11, &TForm1::Image12,
+    &TForm1::Image13, &TForm1::Image14, &TForm1::Image15, &TForm1::Image16, &TForm1::Image17, &TForm1::Image18,
+    &TForm1::Image19, &TForm1::Image20, &TForm1::Image21, &TForm1::Image22, &TForm1::Image23, &TForm1::Image24,
+    &TForm1::Image25, &TForm1::Image26, &TForm1::Image27, &TForm1::Image28, &TForm1::Image29, &TForm1::Image30,
+    &TForm1::Image31, &TForm1::Image32, &TForm1::Image33, &TForm1::Image34, &TForm1::Image35, &TForm1::Image36,
+    &TForm1::Image37, &TForm1::Image38, &TForm1::Image39, &TForm1::Image40, &TForm1::Image41, &TForm1::Image42,
+    &TForm1::Image43, &TForm1::Image44, &TForm1::Image45, &TForm1::Image46, &TForm1::Image47, &TForm1::Image48,
+    &TForm1::Image49, &TForm1::Image50};
+
 TImage* TForm1::GridImage(int Slot) const {
     if (Slot < 0 || Slot >= IconsPerPage) return nullptr;
-    return dynamic_cast<TImage*>(FindComponent("Image" + rtl::IntToStr(Slot + 1)));
+    return this->*kGrid[Slot];
 }
 
 void TForm1::CreateDesign() {
@@ -167,18 +179,11 @@ void TForm1::CreateDesign() {
     Panel1->SetColor(clWhite);
     Panel1->SetEnabled(false);
 
-    TImage** grid[50] = {&Image1,  &Image2,  &Image3,  &Image4,  &Image5,  &Image6,  &Image7,  &Image8,
-                         &Image9,  &Image10, &Image11, &Image12, &Image13, &Image14, &Image15, &Image16,
-                         &Image17, &Image18, &Image19, &Image20, &Image21, &Image22, &Image23, &Image24,
-                         &Image25, &Image26, &Image27, &Image28, &Image29, &Image30, &Image31, &Image32,
-                         &Image33, &Image34, &Image35, &Image36, &Image37, &Image38, &Image39, &Image40,
-                         &Image41, &Image42, &Image43, &Image44, &Image45, &Image46, &Image47, &Image48,
-                         &Image49, &Image50};
     for (int k = 0; k < 50; ++k) {
         std::string name = "Image" + rtl::IntToStr(k + 1);
         TImage* image = Make<TImage>(this, name.c_str(), Panel1);
         image->SetBounds(16 + 48 * (k % 10), 24 + 48 * (k / 10), 33, 33);
-        *grid[k] = image;
+        this->*kGrid[k] = image;
     }
     Image1->SetAutoSize(true);
     Image1->SetCenter(true);

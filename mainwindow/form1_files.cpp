@@ -15,13 +15,9 @@ void TForm1::Open2Click(TObject* Sender) {
         Memo1->SetText("0");
         return;
     }
-    TStrings* items = ListBox1->Items();
     // One update of the list box for the whole list, however long it is.
-    items->BeginUpdate();
-    items->Clear();
+    ListBox1->Items()->Assign(OpenDialog1->Files());
     FileCount = OpenDialog1->Files()->Count();
-    for (int i = 0; i < OpenDialog1->Files()->Count(); ++i) items->Add(OpenDialog1->Files()->Get(i));
-    items->EndUpdate();
     OpenFileList();
 }
 

@@ -39,7 +39,7 @@ void TForm1::DispIcon(int32_t Index, int32_t Slot) {
     TIcon icon;
     // The icon owns the handle; the slot's picture shares it and keeps it alive while shown.
     icon.SetHandle(win::ExtractIconA(win::GetModuleInstance(), SourceFileName.c_str(), static_cast<win::UINT>(Index)));
-    if (Slot >= 0 && Slot < IconsPerPage) GridImage(Slot)->Picture()->SetIcon(&icon);
+    if (TImage* image = GridImage(Slot)) image->Picture()->SetIcon(&icon);
 }
 
 void TForm1::ClearIcons() {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -136,8 +135,6 @@ void WriteIconFile(HICON icon, const std::string& fileName) {
 
     int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) throw rtl::EFCreateError(fileName);
-    // Held for exclusive access while it is written.
-    ::flock(fd, LOCK_EX | LOCK_NB);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
