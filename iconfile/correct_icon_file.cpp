@@ -18,17 +18,9 @@ struct CorrectionFiles {
 
     ~CorrectionFiles() {
         if (finished) return;
-        CloseQuietly(source);
-        CloseQuietly(copy);
+        rtl::CloseQuietly(source);
+        rtl::CloseQuietly(copy);
         if (copyCreated) win::DeleteFileA(copy.name.c_str());
-    }
-
-    static void CloseQuietly(rtl::File& f) {
-        if (f.fd < 0) return;
-        try {
-            rtl::CloseFile(f);
-        } catch (const rtl::Exception&) {
-        }
     }
 };
 

@@ -108,10 +108,6 @@ int IndexOf(const Bitmap& bitmap, uint32_t pixel, int bitCount) {
                          : NearestOf(Rgb(pixel), kTwoColours, 2);
 }
 
-uint32_t RowBytes(int32_t width, int bitCount) {
-    return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bitCount) + 31u) / 32u) * 4u;
-}
-
 RGBQUAD Quad(COLORREF c) {
     RGBQUAD q;
     q.rgbRed = static_cast<uint8_t>(c & 0xFF);
@@ -130,14 +126,13 @@ void FormMaskFromAlpha(IconImage& image) {
     }
 }
 
-HICON CreateIconFromImage(const IconImage& image) {
+HICON CreateIconFromImage(IconImage image) {
     if (!Consistent(image)) return 0;
-    IconImage copy = image;
-    for (size_t i = 0; i < copy.pixels.size(); ++i) {
-        copy.pixels[i] = Rgb(copy.pixels[i]) | (copy.mask[i] ? 0u : 0xFF000000u);
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        image.pixels[i] = Rgb(image.pixels[i]) | (image.mask[i] ? 0u : 0xFF000000u);
     }
     std::lock_guard<std::mutex> guard(TableLock());
-    return Icons().Add(std::move(copy));
+    return Icons().Add(std::move(image));
 }
 
 BOOL DestroyIcon(HICON icon) {
@@ -252,12 +247,12 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
         h.biPlanes = 1;
         h.biBitCount = b->bitsPerPixel;
         h.biCompression = BI_RGB;
-        h.biSizeImage = RowBytes(b->width, b->bitsPerPixel) * static_cast<uint32_t>(b->height);
+        h.biSizeImage = DibRowBytes(b->width, b->bitsPerPixel) * static_cast<uint32_t>(b->height);
         return b->height;
     }
     if (bitCount != 1 && bitCount != 4) return 0;
 
-    const uint32_t rowBytes = RowBytes(b->width, bitCount);
+    const uint32_t rowBytes = DibRowBytes(b->width, bitCount);
     h.biWidth = b->width;
     h.biHeight = b->height;
     h.biPlanes = 1;

@@ -45,7 +45,7 @@ void FormMaskFromAlpha(IconImage& image);
 // (sides 1 .. kMaxIconSide, pixels and mask of width * height, mask values 0 or 1). The copy's
 // alpha is made to agree with the mask (see above); a monochrome image keeps the colour of its
 // pixels where the mask is 1, as that is its XOR image.
-HICON CreateIconFromImage(const IconImage& image);
+HICON CreateIconFromImage(IconImage image);
 BOOL DestroyIcon(HICON icon);
 // The image behind a live handle, or nullptr. Valid until the handle is destroyed.
 const IconImage* GetIconImage(HICON icon);
@@ -129,6 +129,11 @@ BOOL DeleteDC(HDC dc);
 // and bits null, the header is filled with the bitmap's own format and no table.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
               UINT usage);
+
+// Bytes in one row of a device-independent bitmap: rows are padded to whole 32-bit words.
+inline uint32_t DibRowBytes(int32_t width, int bitCount) {
+    return ((static_cast<uint32_t>(width) * static_cast<uint32_t>(bitCount) + 31u) / 32u) * 4u;
+}
 
 // The platform's standard 16 colours, in its order, as 0x00BBGGRR:
 // black, maroon, green, olive, navy, purple, teal, silver, grey, red, lime, yellow, blue,

@@ -70,11 +70,6 @@ void RequireOpen(const File& f) {
     if (f.fd < 0) throw EInOutError(kFileNotOpen);
 }
 
-void CloseQuietly(File& f) {
-    if (f.fd >= 0) ::close(f.fd);
-    f.fd = -1;
-}
-
 void Open(File& f, int flags) {
     CloseQuietly(f);
     const int fd = ::open(f.name.c_str(), flags | O_CLOEXEC, 0666);
@@ -89,6 +84,11 @@ void Open(File& f, int flags) {
 }
 
 }  // namespace
+
+void CloseQuietly(File& f) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+}
 
 void AssignFile(File& f, const std::string& name) {
     CloseQuietly(f);

@@ -134,5 +134,7 @@ void BlockRead(File& f, void* buffer, int32_t count);
 // Writes exactly count bytes: fewer (a full disk) raises EInOutError(101).
 void BlockWrite(File& f, const void* buffer, int32_t count);
 void CloseFile(File& f);
+// Closes the file if it is open and reports nothing, for clean-up after a failure.
+void CloseQuietly(File& f);
 
 }  // namespace rtl

@@ -2,8 +2,9 @@
 //
 // Each call opens the file, reads only the structures that lead to the icon asked for, and
 // closes it again; nothing is cached between calls. Only regular files are read: the
-// path is checked with stat before it is opened (so a FIFO cannot block the open), opened
-// without blocking, and checked again on the open descriptor.
+// path is checked with stat before it is opened (so no device or FIFO is ever opened, as
+// opening some devices has effects of its own), opened without blocking, and checked again on
+// the open descriptor in case the path changed in between.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,7 +61,7 @@ HICON MakeIcon(Bytes chosen) {
     IconImage& image = decoded.image;
     if (image.width == kStandardIconSize && image.height == kStandardIconSize) {
         image.monochrome = decoded.blackAndWhite;
-        return CreateIconFromImage(image);
+        return CreateIconFromImage(std::move(image));
     }
     return CreateIconFromImage(Resample(image, kStandardIconSize, kStandardIconSize));
 }

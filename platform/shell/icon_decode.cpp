@@ -27,10 +27,6 @@ bool IsPng(Bytes image) {
 
 bool ValidSide(int64_t side) { return side >= 1 && side <= kMaxIconSide; }
 
-bool ValidDepth(int bits) {
-    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 bool PeekPng(Bytes image, ImageFacts* facts) {
     // Signature, then the IHDR chunk: length 13, "IHDR", width, height, depth, colour type.
     if (!image.Has(0, 8 + 8 + 13) || image.U32BigEndian(8) != 13 ||

@@ -15,7 +15,7 @@ constexpr size_t kEntrySize = 14;
 bool Described(Bytes group, size_t i, ImageFacts* facts) {
     const size_t entry = kHeaderSize + i * kEntrySize;
     const int bits = group.U16(entry + 6);
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (!ValidDepth(bits)) return false;
     facts->width = group.U8(entry) == 0 ? 256 : group.U8(entry);
     facts->height = group.U8(entry + 1) == 0 ? 256 : group.U8(entry + 1);
     facts->bitsPerPixel = bits;

@@ -107,6 +107,10 @@ struct ImageFacts {
     int bitsPerPixel = 0;  // colour depth, at most 32
     bool png = false;
 };
+// The colour depths an icon image may have: 1, 4, 8, 16, 24 and 32 bits per pixel.
+inline bool ValidDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 // Reads the size and depth from an image's header only; false when it is not a usable image.
 bool PeekImage(Bytes image, ImageFacts* facts);
 // Whether an image described by `a` suits the standard icon size better than one described by

@@ -30,10 +30,6 @@ struct MemoryDC {
     ~MemoryDC() { DeleteDC(dc); }
 };
 
-uint32_t BytesPerRow(int32_t width, int bitsPerPixel) {
-    return ((static_cast<uint32_t>(width) * bitsPerPixel + 31) / 32) * 4;
-}
-
 BITMAPINFOHEADER DibHeader(const BITMAP& bm, uint16_t bitCount, uint32_t coloursUsed) {
     BITMAPINFOHEADER h;
     h.biSize = 40;
@@ -42,7 +38,7 @@ BITMAPINFOHEADER DibHeader(const BITMAP& bm, uint16_t bitCount, uint32_t colours
     h.biPlanes = 1;
     h.biBitCount = bitCount;
     h.biCompression = BI_RGB;
-    h.biSizeImage = BytesPerRow(bm.bmWidth, bitCount) * static_cast<uint32_t>(bm.bmHeight);
+    h.biSizeImage = DibRowBytes(bm.bmWidth, bitCount) * static_cast<uint32_t>(bm.bmHeight);
     h.biClrUsed = coloursUsed;
     return h;
 }
