@@ -37,14 +37,6 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
     if (onResize) onResize();
 }
 
-void ClientAreaWidget::mousePressEvent(QMouseEvent* event) {
-    if (onPress && onPress(event)) {
-        event->accept();
-    } else {
-        QWidget::mousePressEvent(event);
-    }
-}
-
 void ClientAreaWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (onResize) onResize();
@@ -74,22 +66,6 @@ void PanelWidget::paintEvent(QPaintEvent*) {
         painter.setPen(textColor);
         painter.setFont(font());
         painter.drawText(r, Qt::AlignCenter, caption);
-    }
-}
-
-void PanelWidget::mousePressEvent(QMouseEvent* event) {
-    if (onPress && onPress(event)) {
-        event->accept();
-    } else {
-        QWidget::mousePressEvent(event);
-    }
-}
-
-void GroupBoxWidget::mousePressEvent(QMouseEvent* event) {
-    if (onPress && onPress(event)) {
-        event->accept();
-    } else {
-        QGroupBox::mousePressEvent(event);
     }
 }
 

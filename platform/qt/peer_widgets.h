@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QImage>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <QWidget>
 #include <functional>
@@ -43,22 +44,37 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// A widget that offers each press to onPress first; a press onPress does not take goes on as
+// the widget would handle it.
+template <typename Base>
+class ForwardsPresses : public Base {
+public:
+    using Base::Base;
+    std::function<bool(QMouseEvent*)> onPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (onPress && onPress(event)) {
+            event->accept();
+        } else {
+            Base::mousePressEvent(event);
+        }
+    }
+};
+
 // A form's client area: the background in the form's colour, and the target of presses that
 // reach it.
-class ClientAreaWidget : public QWidget {
+class ClientAreaWidget : public ForwardsPresses<QWidget> {
 public:
-    std::function<bool(QMouseEvent*)> onPress;
     std::function<void()> onResize;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 };
 
 // A panel: filled with its colour, with an outer and an inner bevel and a centred caption.
-class PanelWidget : public QWidget {
+class PanelWidget : public ForwardsPresses<QWidget> {
 public:
-    std::function<bool(QMouseEvent*)> onPress;
     QColor color;
     QColor textColor;
     QString caption;
@@ -68,16 +84,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 };
 
-class GroupBoxWidget : public QGroupBox {
-public:
-    std::function<bool(QMouseEvent*)> onPress;
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-};
+// A group box that offers presses on it to its form, like a panel.
+class GroupBoxWidget : public ForwardsPresses<QGroupBox> {};
 
 // An image: draws its icon with its transparency over whatever its parent painted, at the
 // top-left corner or centred. Takes no presses: they pass on to the parent.

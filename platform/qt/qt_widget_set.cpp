@@ -69,6 +69,16 @@ void SetEnabledColor(QPalette& palette, QPalette::ColorRole role, const QColor& 
     palette.setColor(QPalette::Inactive, role, color);
 }
 
+// Gives a control the state's colour in the `background` role (none for a control that draws
+// its own) and its font colour in the `text` role.
+void SetColours(QWidget* w, std::optional<QPalette::ColorRole> background, QPalette::ColorRole text,
+                const PeerState& state) {
+    QPalette pal = w->palette();
+    if (background) pal.setColor(*background, ToQColor(state.color));
+    SetEnabledColor(pal, text, ToQColor(state.font.color));
+    w->setPalette(pal);
+}
+
 Qt::Alignment HorizontalAlignment(ws::Alignment alignment) {
     switch (alignment) {
     case ws::Alignment::Right: return Qt::AlignRight;
@@ -405,10 +415,7 @@ void QtWidgetSet::Apply(Peer& peer, const PeerState& next, bool initial) {
         if (changed(&PeerState::text)) label->setText(DisplayText(next.text));
         if (changed(&PeerState::alignment)) label->setAlignment(HorizontalAlignment(next.alignment) | Qt::AlignTop);
         if (colorsChanged) {
-            QPalette pal = label->palette();
-            pal.setColor(QPalette::Window, ToQColor(next.color));
-            SetEnabledColor(pal, QPalette::WindowText, ToQColor(next.font.color));
-            label->setPalette(pal);
+            SetColours(label, QPalette::Window, QPalette::WindowText, next);
             label->setAutoFillBackground(!next.transparent);
         }
         // The design sizes a label to its caption in the original fonts; the stand-in fonts
@@ -442,12 +449,7 @@ void QtWidgetSet::Apply(Peer& peer, const PeerState& next, bool initial) {
                                                                     : Qt::ScrollBarAlwaysOff);
         }
         if (changed(&PeerState::tabStop)) memo->setFocusPolicy(next.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
-        if (colorsChanged) {
-            QPalette pal = memo->palette();
-            pal.setColor(QPalette::Base, ToQColor(next.color));
-            SetEnabledColor(pal, QPalette::Text, ToQColor(next.font.color));
-            memo->setPalette(pal);
-        }
+        if (colorsChanged) SetColours(memo, QPalette::Base, QPalette::Text, next);
         if (changed(&PeerState::text)) memo->setPlainText(DisplayText(next.text));
         break;
     }
@@ -469,10 +471,7 @@ void QtWidgetSet::Apply(Peer& peer, const PeerState& next, bool initial) {
         auto* box = static_cast<QGroupBox*>(w);
         if (changed(&PeerState::text)) box->setTitle(DisplayText(next.text));
         if (colorsChanged) {
-            QPalette pal = box->palette();
-            pal.setColor(QPalette::Window, ToQColor(next.color));
-            SetEnabledColor(pal, QPalette::WindowText, ToQColor(next.font.color));
-            box->setPalette(pal);
+            SetColours(box, QPalette::Window, QPalette::WindowText, next);
             box->setAutoFillBackground(true);
         }
         break;
@@ -481,11 +480,7 @@ void QtWidgetSet::Apply(Peer& peer, const PeerState& next, bool initial) {
     case PeerKind::BitBtn: {
         auto* button = static_cast<QPushButton*>(w);
         if (changed(&PeerState::text)) button->setText(DisplayText(next.text));
-        if (colorsChanged) {
-            QPalette pal = button->palette();
-            SetEnabledColor(pal, QPalette::ButtonText, ToQColor(next.font.color));
-            button->setPalette(pal);
-        }
+        if (colorsChanged) SetColours(button, std::nullopt, QPalette::ButtonText, next);
         break;
     }
     case PeerKind::ScrollBar: {
@@ -791,24 +786,27 @@ void QtWidgetSet::ScrollReleased(ws::PeerId id) {
 
 namespace {
 
+bool IsLocalFile(const QUrl& url) { return url.isLocalFile() && !url.toLocalFile().isEmpty(); }
+
 // The dropped URLs that name local files, in the list's order, as file-system paths.
 std::vector<std::string> LocalPaths(const QMimeData* data) {
     std::vector<std::string> paths;
     if (!data || !data->hasUrls()) return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile()) continue;
-        const QString path = url.toLocalFile();
-        if (!path.isEmpty()) paths.push_back(QFile::encodeName(path).toStdString());
+        if (IsLocalFile(url)) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
     }
     return paths;
 }
 
 }  // namespace
 
+// Asked on every pointer move of a drag: only whether one local file is among the URLs.
 bool QtWidgetSet::AcceptsDrop(ws::PeerId form, const QMimeData* data) const {
     Peer* p = Find(form);
     if (!p || p->state.window == 0 || !win::WindowAcceptsDrops(p->state.window)) return false;
-    return !LocalPaths(data).empty();
+    if (!data || !data->hasUrls()) return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), IsLocalFile);
 }
 
 void QtWidgetSet::DragEvent(QWidget* over, QEvent* event) {
