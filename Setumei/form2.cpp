@@ -1,5 +1,7 @@
 #include "Setumei/form2.h"
 
+#include "platform/vcl/design.h"
+
 using namespace vcl;
 
 TForm2* Form2 = nullptr;
@@ -56,47 +58,27 @@ void TForm2::CreateDesign() {
     SetBorderIcons({biSystemMenu});
     SetSizeable(true);
     SetColor(clBackground);
-    Font()->SetCharset(SHIFTJIS_CHARSET);
-    Font()->SetColor(clWindowText);
-    Font()->SetHeight(15);
-    Font()->SetName("ＭＳ Ｐゴシック");
-    Font()->SetStyle({});
+    SetFont(Font(), "ＭＳ Ｐゴシック", 15, {}, clWindowText);
 
-    Memo1 = new TMemo(this);
-    Memo1->SetName("Memo1");
-    Memo1->SetParent(this);
+    Memo1 = Make<TMemo>(this, "Memo1", this);
     Memo1->SetBounds(8, 48, 505, 265);
     Memo1->SetReadOnly(true);
     Memo1->SetScrollBars(ssVertical);
     Memo1->SetWordWrap(true);
 
-    Button1 = new TButton(this);
-    Button1->SetName("Button1");
-    Button1->SetParent(this);
+    Button1 = Make<TButton>(this, "Button1", this);
     Button1->SetBounds(352, 16, 81, 25);
     Button1->SetCaption("戻　る");
 
-    Label1 = new TLabel(this);
-    Label1->SetName("Label1");
-    Label1->SetParent(this);
+    Label1 = Make<TLabel>(this, "Label1", this);
     Label1->SetBounds(32, 16, 129, 23);
     Label1->SetCaption("Morvane.exe");
-    Label1->Font()->SetCharset(SHIFTJIS_CHARSET);
-    Label1->Font()->SetColor(clYellow);
-    Label1->Font()->SetHeight(23);
-    Label1->Font()->SetName("ＭＳ Ｐ明朝");
-    Label1->Font()->SetStyle({fsBold});
+    SetFont(Label1->Font(), "ＭＳ Ｐ明朝", 23, {fsBold}, clYellow);
 
-    Label2 = new TLabel(this);
-    Label2->SetName("Label2");
-    Label2->SetParent(this);
+    Label2 = Make<TLabel>(this, "Label2", this);
     Label2->SetBounds(184, 24, 112, 15);
     Label2->SetCaption("Ver 2.0   2001.11");
-    Label2->Font()->SetCharset(SHIFTJIS_CHARSET);
-    Label2->Font()->SetColor(clWhite);
-    Label2->Font()->SetHeight(15);
-    Label2->Font()->SetName("ＭＳ Ｐゴシック");
-    Label2->Font()->SetStyle({});
+    SetFont(Label2->Font(), "ＭＳ Ｐゴシック", 15, {}, clWhite);
 
     OnCreate = Bind(this, &TForm2::Form2Create);
     Button1->OnClick = Bind(this, &TForm2::Button1Click);

@@ -4,6 +4,7 @@
 #include "mainwindow/form1.h"
 
 #include "platform/rtl/rtl.h"
+#include "platform/vcl/design.h"
 
 using namespace vcl;
 
@@ -11,30 +12,6 @@ namespace {
 
 const char* const kGothic = "ＭＳ Ｐゴシック";
 const char* const kMincho = "ＭＳ Ｐ明朝";
-
-template <typename T>
-T* Make(TComponent* owner, const char* name, TWinControl* parent) {
-    T* c = new T(owner);
-    c->SetName(name);
-    if (parent != nullptr) c->SetParent(parent);
-    return c;
-}
-
-template <typename T>
-T* Make(TComponent* owner, const char* name) {
-    T* c = new T(owner);
-    c->SetName(name);
-    return c;
-}
-
-void SetFont(TFont* font, const char* name, int32_t height, TFontStyles style, TColor color,
-             uint8_t charset = SHIFTJIS_CHARSET) {
-    font->SetCharset(charset);
-    font->SetColor(color);
-    font->SetHeight(height);
-    font->SetName(name);
-    font->SetStyle(style);
-}
 
 // A white bold caption on the window's colour.
 void WhiteBoldLabel(TLabel* label, int32_t left, int32_t top, int32_t width, const char* caption) {

@@ -1,6 +1,7 @@
 // Exceptions, checked arithmetic and the number and text conversions of the run-time library.
 #include "platform/rtl/rtl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -109,11 +110,19 @@ int32_t StrToInt(const std::string& text) {
     return static_cast<int32_t>(negative ? 0u - bits : bits);
 }
 
+namespace {
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
 std::string UpperCase(const std::string& text) {
     std::string result = text;
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (char& c : result) c = UpperAscii(c);
     return result;
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return UpperAscii(x) == UpperAscii(y); });
 }
 
 }  // namespace rtl

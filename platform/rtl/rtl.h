@@ -104,6 +104,8 @@ int32_t StrToInt(const std::string& text);
 // Turns the single-byte letters a-z into A-Z; every other byte, and so every multi-byte
 // character, is left unchanged.
 std::string UpperCase(const std::string& text);
+// Whether two texts are equal when the single-byte letters a-z count as A-Z.
+bool SameText(const std::string& a, const std::string& b);
 
 // Renames a file, replacing an existing file of the new name in one atomic step.
 // False when the rename failed.

@@ -6,15 +6,6 @@
 
 namespace vcl {
 
-namespace {
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-               return up(x) == up(y);
-           });
-}
-}  // namespace
-
 void TPersistent::Assign(const TPersistent* Source) {
     throw rtl::EConvertError("このオブジェクトには代入できません");
 }
@@ -66,7 +57,7 @@ void TStrings::AddStrings(const TStrings* Strings) {
 
 int TStrings::IndexOf(const std::string& S) const {
     for (int i = 0, n = Count(); i < n; ++i)
-        if (SameText(Get(i), S)) return i;
+        if (rtl::SameText(Get(i), S)) return i;
     return -1;
 }
 
@@ -155,7 +146,7 @@ void TComponent::SetName(const std::string& NewName) {
     if (NewName == name_) return;
     if (owner_ != nullptr && !NewName.empty()) {
         for (TComponent* c : owner_->components_)
-            if (c != this && SameText(c->name_, NewName))
+            if (c != this && rtl::SameText(c->name_, NewName))
                 throw rtl::Exception("'" + NewName + "' という名前のコンポーネントは既に存在します");
     }
     name_ = NewName;
@@ -169,7 +160,7 @@ TComponent* TComponent::Components(int Index) const {
 TComponent* TComponent::FindComponent(const std::string& AName) const {
     if (AName.empty()) return nullptr;
     for (TComponent* c : components_)
-        if (SameText(c->name_, AName)) return c;
+        if (rtl::SameText(c->name_, AName)) return c;
     return nullptr;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/vcl/dialogs.h"
 
-#include <unistd.h>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/vcl/forms.h"
 #include "platform/widgetset/widgetset.h"
@@ -8,28 +9,23 @@
 namespace vcl {
 
 namespace {
+// "name|pattern|name|pattern...": the pairs, in order; an unpaired last part is dropped.
 std::vector<ws::FileFilter> ParseFilter(const std::string& filter) {
+    std::vector<ws::FileFilter> filters;
+    if (filter.empty()) return filters;
     std::vector<std::string> parts;
     size_t start = 0;
-    while (start <= filter.size() && !filter.empty()) {
-        size_t bar = filter.find('|', start);
-        if (bar == std::string::npos) {
-            parts.push_back(filter.substr(start));
-            break;
-        }
+    for (size_t bar; (bar = filter.find('|', start)) != std::string::npos; start = bar + 1)
         parts.push_back(filter.substr(start, bar - start));
-        start = bar + 1;
-    }
-    std::vector<ws::FileFilter> filters;
+    parts.push_back(filter.substr(start));
     for (size_t i = 0; i + 1 < parts.size(); i += 2) filters.push_back({parts[i], parts[i + 1]});
     return filters;
 }
 
 std::string CurrentDir() {
-    std::string dir(4096, '\0');
-    if (getcwd(dir.data(), dir.size()) == nullptr) return "";
-    dir.resize(dir.find('\0'));
-    return dir;
+    std::error_code error;
+    const std::filesystem::path dir = std::filesystem::current_path(error);
+    return error ? std::string() : dir.string();
 }
 }  // namespace
 

@@ -175,19 +175,18 @@ void TApplication::Terminate() {
 void TApplication::HandleException(TObject* Sender) {
     std::exception_ptr current = std::current_exception();
     if (!current) return;
+    auto report = [&](const std::exception& e) {
+        if (OnException)
+            OnException(Sender, e);
+        else
+            ShowException(e);
+    };
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& e) {
-        if (OnException)
-            OnException(Sender, e);
-        else
-            ShowException(e);
+        report(e);
     } catch (...) {
-        rtl::Exception e("不明な例外が発生しました");
-        if (OnException)
-            OnException(Sender, e);
-        else
-            ShowException(e);
+        report(rtl::Exception("不明な例外が発生しました"));
     }
 }
 

@@ -126,8 +126,10 @@ TIcon* TPicture::Icon() {
 }
 
 void TPicture::SetIcon(const TIcon* Value) {
+    const bool clearing = Value == nullptr || Value->Empty();
+    if (clearing && icon_ == nullptr) return;  // empty already: nothing to tell the image
     TIcon* fresh = nullptr;
-    if (Value != nullptr && !Value->Empty()) {
+    if (!clearing) {
         fresh = new TIcon;
         fresh->Assign(Value);
         fresh->OnChange = [this] { Changed(); };
