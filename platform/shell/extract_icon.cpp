@@ -37,12 +37,8 @@ Kind KindOf(Source& file) {
 // The image to make the icon from: the best of an icon file, or of a program's icon group.
 Bytes ImageOf(Source& file, Kind kind, GroupRef ref) {
     switch (kind) {
-        case Kind::IconFile: {
-            ImageList images;
-            if (ref.byId || ref.value != 0 || !IconFileImages(file, &images)) return {};
-            const int chosen = ChooseImage(images);
-            return chosen < 0 ? Bytes{} : images[static_cast<size_t>(chosen)];
-        }
+        case Kind::IconFile:
+            return ref.byId || ref.value != 0 ? Bytes{} : IconFileImage(file);
         case Kind::Pe:
             return PeGroupImage(file, ref);
         case Kind::Ne:

@@ -16,22 +16,21 @@ bool IsIconFile(Source& file) {
     return head.U16(0) == 0 && (type == 1 || type == 2) && head.U16(4) >= 1;
 }
 
-bool IconFileImages(Source& file, ImageList* images) {
-    images->clear();
-    if (!IsIconFile(file)) return false;
+Bytes IconFileImage(Source& file) {
+    if (!IsIconFile(file)) return {};
+    const Bytes head = file.Read(0, kHeaderSize);
     // A directory may claim more entries than the file holds: only those inside are read.
-    const uint64_t claimed = file.Read(4, 2).U16(0);
+    const uint64_t claimed = head.U16(4);
     const uint64_t fit = (file.Size() - kHeaderSize) / kEntrySize;
     const uint64_t count = claimed < fit ? claimed : fit;
-    Bytes directory = file.Read(kHeaderSize, count * kEntrySize);
-    for (size_t i = 0; i < count; ++i) {
+    const Bytes directory = file.Read(kHeaderSize, count * kEntrySize);
+    if (directory.size == 0) return {};
+    return DirectoryImage(directory, kEntrySize, count, head.U16(2) == 1, [&](size_t i) -> Bytes {
         const uint32_t length = directory.U32(i * kEntrySize + 8);
         const uint32_t offset = directory.U32(i * kEntrySize + 12);
-        if (length == 0 || length > kMaxImageBytes) continue;
-        Bytes image = file.Read(offset, length);
-        if (image.size != 0) images->push_back(image);
-    }
-    return !images->empty();
+        if (length == 0 || length > kMaxImageBytes) return {};
+        return file.Read(offset, length);
+    });
 }
 
 }  // namespace win::icons

@@ -1,7 +1,8 @@
-// Icon group directories (RT_GROUP_ICON): a 6-byte header and 14-byte entries. Each entry
-// describes one RT_ICON image (width and height, 0 meaning 256; colour count; planes; bits
-// per pixel; size) and ends in its resource id. The same layout serves 32-, 64- and 16-bit
-// programs.
+// Icon directories: the directory of an icon or cursor file (16-byte entries naming each image's
+// size and offset) and the RT_GROUP_ICON directory of a program (14-byte entries ending in the
+// RT_ICON id). Both begin with a 6-byte header, and each entry begins with the same eight bytes
+// describing its image: width and height (0 meaning 256), colour count, a reserved byte, planes
+// and bits per pixel. The same group layout serves 32-, 64- and 16-bit programs.
 #include "platform/shell/icon_reader.h"
 
 namespace win::icons {
@@ -9,15 +10,15 @@ namespace win::icons {
 namespace {
 
 constexpr size_t kHeaderSize = 6;
-constexpr size_t kEntrySize = 14;
+constexpr size_t kGroupEntrySize = 14;
 
 // What entry i says of its image; false when it does not say enough to rank it.
-bool Described(Bytes group, size_t i, ImageFacts* facts) {
-    const size_t entry = kHeaderSize + i * kEntrySize;
-    const int bits = group.U16(entry + 6);
+bool Described(Bytes entries, size_t entrySize, size_t i, ImageFacts* facts) {
+    const size_t entry = i * entrySize;
+    const int bits = entries.U16(entry + 6);
     if (!ValidDepth(bits)) return false;
-    facts->width = group.U8(entry) == 0 ? 256 : group.U8(entry);
-    facts->height = group.U8(entry + 1) == 0 ? 256 : group.U8(entry + 1);
+    facts->width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
+    facts->height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
     facts->bitsPerPixel = bits;
     return true;
 }
@@ -28,24 +29,17 @@ bool SameSizeAndDepth(const ImageFacts& a, const ImageFacts& b) {
 
 }  // namespace
 
-Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf) {
-    if (!group.Has(0, kHeaderSize)) return {};
-    const uint16_t type = group.U16(2);
-    if (type != 1 && type != 2) return {};
-    const size_t claimed = group.U16(4);
-    const size_t fit = (group.size - kHeaderSize) / kEntrySize;
-    const size_t count = claimed < fit ? claimed : fit;
-    auto id = [&](size_t i) { return group.U16(kHeaderSize + i * kEntrySize + 12); };
-
+Bytes DirectoryImage(Bytes entries, size_t entrySize, size_t count, bool icons,
+                     const std::function<Bytes(size_t i)>& imageAt) {
     // The best image by the directory's description, taken when its own header says the same.
-    // Where every header agrees with the directory, as resource tools write them, this is the
-    // image that ChooseImage would pick from all of them, without reading the others. A cursor
-    // group describes its images otherwise and is judged by the images themselves.
+    // Where every header agrees with the directory, as icon tools write them, this is the image
+    // that ChooseImage would pick from all of them, without reading the others. A cursor
+    // directory describes its images otherwise and is judged by the images themselves.
     size_t best = count;
     ImageFacts bestFacts;
-    for (size_t i = 0; i < count && type == 1; ++i) {
+    for (size_t i = 0; i < count && icons; ++i) {
         ImageFacts facts;
-        if (!Described(group, i, &facts)) {
+        if (!Described(entries, entrySize, i, &facts)) {
             best = count;
             break;
         }
@@ -55,7 +49,7 @@ Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf) 
         }
     }
     if (best < count) {
-        const Bytes image = imageOf(id(best));
+        const Bytes image = imageAt(best);
         ImageFacts facts;
         if (PeekImage(image, &facts) && SameSizeAndDepth(facts, bestFacts)) return image;
     }
@@ -63,11 +57,23 @@ Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf) 
     ImageList images;
     images.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const Bytes image = imageOf(id(i));
+        const Bytes image = imageAt(i);
         if (image.size != 0) images.push_back(image);
     }
     const int chosen = ChooseImage(images);
     return chosen < 0 ? Bytes{} : images[static_cast<size_t>(chosen)];
+}
+
+Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf) {
+    if (!group.Has(0, kHeaderSize)) return {};
+    const uint16_t type = group.U16(2);
+    if (type != 1 && type != 2) return {};
+    const size_t claimed = group.U16(4);
+    const size_t fit = (group.size - kHeaderSize) / kGroupEntrySize;
+    const size_t count = claimed < fit ? claimed : fit;
+    const Bytes entries = group.Sub(kHeaderSize, count * kGroupEntrySize);
+    return DirectoryImage(entries, kGroupEntrySize, count, type == 1,
+                          [&](size_t i) { return imageOf(entries.U16(i * kGroupEntrySize + 12)); });
 }
 
 }  // namespace win::icons

@@ -80,14 +80,20 @@ struct GroupRef {
 
 // --- Icon and cursor files (ico_file.cpp) ---
 bool IsIconFile(Source& file);
-// The images of the file's directory that lie inside the file; false when there are none.
-bool IconFileImages(Source& file, ImageList* images);
+// The image of an icon or cursor file to make the icon from, chosen as DirectoryImage does
+// among the entries that lie inside the file; an empty view when there is none.
+Bytes IconFileImage(Source& file);
 
-// --- Icon group directories, shared by PE and NE resources (icon_group.cpp) ---
-// The image of an icon group to make the icon from; `imageOf(id)` reads the RT_ICON image with
-// that id (an empty view when there is none). The group directory describes each image, so
-// only the image that it names as the best is read, when its own header confirms that
-// description. Otherwise every image is read and judged by its own header (ChooseImage).
+// --- Icon directories: icon files, and icon groups shared by PE and NE resources (icon_group.cpp) ---
+// The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`,
+// where `imageAt(i)` reads the image of entry i (an empty view when there is none). An icon
+// directory (`icons`) describes each image, so only the image that it names as the best is
+// read, when its own header confirms that description. Otherwise, and for cursors, every image
+// is read and judged by its own header (ChooseImage).
+Bytes DirectoryImage(Bytes entries, size_t entrySize, size_t count, bool icons,
+                     const std::function<Bytes(size_t i)>& imageAt);
+// The image of an icon group to make the icon from, chosen by DirectoryImage; `imageOf(id)`
+// reads the RT_ICON image with that id (an empty view when there is none).
 Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf);
 
 // --- 32- and 64-bit programs (pe_resources.cpp) ---
