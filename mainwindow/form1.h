@@ -177,6 +177,8 @@ public:
 private:
     void CreateDesign();
     void UncheckColors();
+    // Colours the board, and moves the check mark of the colour menu to Item.
+    void PickColour(vcl::TMenuItem* Item, vcl::TColor Colour);
     void OpenFileList();
     // The counter text of Memo5: the file's number, then FileCount; " / " between them below
     // 100 files, "/" from 100 on.

@@ -3,6 +3,12 @@
 
 using namespace vcl;
 
+void TForm1::PickColour(TMenuItem* Item, TColor Colour) {
+    Panel1->SetColor(Colour);
+    UncheckColors();
+    Item->SetChecked(true);
+}
+
 void TForm1::UncheckColors() {
     W1->SetChecked(false);
     B1->SetChecked(false);
@@ -21,92 +27,18 @@ void TForm1::UncheckColors() {
     A1->SetChecked(false);
 }
 
-void TForm1::W1Click(TObject* Sender) {
-    Panel1->SetColor(clWhite);
-    UncheckColors();
-    W1->SetChecked(true);
-}
-
-void TForm1::B1Click(TObject* Sender) {
-    Panel1->SetColor(clBlack);
-    UncheckColors();
-    B1->SetChecked(true);
-}
-
-void TForm1::B2Click(TObject* Sender) {
-    Panel1->SetColor(clBlue);
-    UncheckColors();
-    B2->SetChecked(true);
-}
-
-void TForm1::G1Click(TObject* Sender) {
-    Panel1->SetColor(clGray);
-    UncheckColors();
-    G1->SetChecked(true);
-}
-
-void TForm1::G2Click(TObject* Sender) {
-    Panel1->SetColor(clGreen);
-    UncheckColors();
-    G2->SetChecked(true);
-}
-
-void TForm1::M1Click(TObject* Sender) {
-    Panel1->SetColor(clMaroon);
-    UncheckColors();
-    M1->SetChecked(true);
-}
-
-void TForm1::N1Click(TObject* Sender) {
-    Panel1->SetColor(clNavy);
-    UncheckColors();
-    N1->SetChecked(true);
-}
-
-void TForm1::O1Click(TObject* Sender) {
-    Panel1->SetColor(clOlive);
-    UncheckColors();
-    O1->SetChecked(true);
-}
-
-void TForm1::P1Click(TObject* Sender) {
-    Panel1->SetColor(clPurple);
-    UncheckColors();
-    P1->SetChecked(true);
-}
-
-void TForm1::R1Click(TObject* Sender) {
-    Panel1->SetColor(clRed);
-    UncheckColors();
-    R1->SetChecked(true);
-}
-
-void TForm1::N2Click(TObject* Sender) {
-    Panel1->SetColor(clTeal);
-    UncheckColors();
-    N2->SetChecked(true);
-}
-
-void TForm1::Y1Click(TObject* Sender) {
-    Panel1->SetColor(clYellow);
-    UncheckColors();
-    Y1->SetChecked(true);
-}
-
-void TForm1::L1Click(TObject* Sender) {
-    Panel1->SetColor(clLime);
-    UncheckColors();
-    L1->SetChecked(true);
-}
-
-void TForm1::P2Click(TObject* Sender) {
-    Panel1->SetColor(clFuchsia);
-    UncheckColors();
-    P2->SetChecked(true);
-}
-
-void TForm1::A1Click(TObject* Sender) {
-    Panel1->SetColor(clAqua);
-    UncheckColors();
-    A1->SetChecked(true);
-}
+void TForm1::W1Click(TObject* Sender) { PickColour(W1, clWhite); }
+void TForm1::B1Click(TObject* Sender) { PickColour(B1, clBlack); }
+void TForm1::B2Click(TObject* Sender) { PickColour(B2, clBlue); }
+void TForm1::G1Click(TObject* Sender) { PickColour(G1, clGray); }
+void TForm1::G2Click(TObject* Sender) { PickColour(G2, clGreen); }
+void TForm1::M1Click(TObject* Sender) { PickColour(M1, clMaroon); }
+void TForm1::N1Click(TObject* Sender) { PickColour(N1, clNavy); }
+void TForm1::O1Click(TObject* Sender) { PickColour(O1, clOlive); }
+void TForm1::P1Click(TObject* Sender) { PickColour(P1, clPurple); }
+void TForm1::R1Click(TObject* Sender) { PickColour(R1, clRed); }
+void TForm1::N2Click(TObject* Sender) { PickColour(N2, clTeal); }
+void TForm1::Y1Click(TObject* Sender) { PickColour(Y1, clYellow); }
+void TForm1::L1Click(TObject* Sender) { PickColour(L1, clLime); }
+void TForm1::P2Click(TObject* Sender) { PickColour(P2, clFuchsia); }
+void TForm1::A1Click(TObject* Sender) { PickColour(A1, clAqua); }
