@@ -58,7 +58,9 @@ protected:
     void ApplyOwn(Peer& peer, const Change& change) override {
         const PeerState& next = change.next;
         if (change(&PeerState::text) && peer.statusText) peer.statusText->setText(DisplayText(next.text));
-        if (change(&PeerState::sizeGrip)) static_cast<QStatusBar*>(peer.widget.data())->setSizeGripEnabled(next.sizeGrip);
+        if (change(&PeerState::sizeGrip)) {
+            static_cast<QStatusBar*>(peer.widget.data())->setSizeGripEnabled(next.sizeGrip);
+        }
     }
 
 private:

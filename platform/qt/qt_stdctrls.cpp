@@ -150,9 +150,11 @@ public:
         auto* bar = new QScrollBar(peer.state.horizontal ? Qt::Horizontal : Qt::Vertical, parent);
         bar->setSingleStep(1);
         const ws::PeerId id = peer.id;
-        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar, [this, id](int action) { Action(id, action); });
+        QObject::connect(bar, &QAbstractSlider::actionTriggered, bar,
+                         [this, id](int action) { Action(id, action); });
         QObject::connect(bar, &QAbstractSlider::sliderReleased, bar, [this, id] {
-            if (QScrollBar* bar = Bar(id)) Report(id, win::SB_THUMBPOSITION, bar->sliderPosition(), &QScrollBar::setValue);
+            QScrollBar* released = Bar(id);
+            if (released) Report(id, win::SB_THUMBPOSITION, released->sliderPosition(), &QScrollBar::setValue);
         });
         return bar;
     }
