@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
+#include "tests/support/placed_file.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace rtl;
@@ -415,17 +416,6 @@ protected:
         EXPECT_TRUE(fs::is_empty(Path("folder")));
         EXPECT_FALSE(fs::exists(fs::symlink_status(Path("made-through-link"))));
     }
-    // A file put in place under `name` through a temporary file, as the icon save does.
-    void Place(const std::string& name, const std::string& data) {
-        std::string temp;
-        File f;
-        f.fd = CreateFileBeside(name, temp);
-        ASSERT_GE(f.fd, 0);
-        f.name = temp;
-        BlockWrite(f, data.data(), static_cast<int32_t>(data.size()));
-        ASSERT_TRUE(PutInPlace(f, name));
-        CloseFile(f);
-    }
 };
 
 // Rewrite replaces the entry: a link goes, not what it points to; a pipe is never opened.
@@ -489,7 +479,7 @@ TEST_F(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
         SCOPED_TRACE(c.what);
         const std::string name = Path("out.ico");
         Plant(c.entry, name);
-        Place(name, "complete");
+        morvane_test::PlaceFile(name, std::string("complete"));
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
         EXPECT_EQ(ReadAll(name), "complete");
         ExpectTargetsUntouched();
@@ -509,7 +499,7 @@ TEST_F(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
 // ResetPlaced opens the file that was put in place, and nothing that took its name afterwards.
 TEST_F(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
     const std::string name = Path("out.ico");
-    Place(name, "placed");
+    morvane_test::PlaceFile(name, std::string("placed"));
     File f;
     AssignFile(f, name);
     ResetPlaced(f);
