@@ -251,7 +251,9 @@ TEST_F(PlantedEntries, TheCorrectionOpensOnlyTheFileThatWasSaved) {
         ASSERT_EQ(::lstat(name.c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino) << "the planted entry stays as it was";
         EXPECT_EQ(after.st_mode, before.st_mode);
-        if (c.entry == Planted::File) EXPECT_EQ(ReadAll(name), std::vector<uint8_t>(3000, 0x11));
+        if (c.entry == Planted::File) {
+            EXPECT_EQ(ReadAll(name), std::vector<uint8_t>(3000, 0x11));
+        }
         EXPECT_FALSE(Exists(name + "$"));
         ExpectTargetsUntouched();
         EXPECT_EQ(ReadAll(dir + "/aside"), SavedIconBytes());

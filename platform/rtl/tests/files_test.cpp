@@ -457,7 +457,9 @@ TEST_F(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
         EXPECT_EQ(fd, -1);
         EXPECT_EQ(err, EEXIST);
         ExpectTargetsUntouched();
-        if (c.entry == Entry::File) EXPECT_EQ(ReadAll(name), "old");
+        if (c.entry == Entry::File) {
+            EXPECT_EQ(ReadAll(name), "old");
+        }
         fs::remove(name);
     }
     std::string first, second;
