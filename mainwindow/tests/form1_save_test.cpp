@@ -596,7 +596,8 @@ TEST_F(SaveCommand, AFailedSaveKeepsTheEarlierFile) {
     if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.Error();
     struct statvfs geometry {};
     ASSERT_EQ(statvfs(folder.c_str(), &geometry), 0);
-    if (geometry.f_frsize != 4096 || geometry.f_blocks != 4) GTEST_SKIP() << "this tmpfs does not count in four 4 KiB pages";
+    if (geometry.f_frsize != 4096 || geometry.f_blocks != 4)
+        GTEST_SKIP() << "this tmpfs does not count in four 4 KiB pages";
     Bytes earlier(766);
     for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = uint8_t(i * 7 + 3);
     WriteBytes(folder + "/filler", Bytes(3 * 4096, 0x11));

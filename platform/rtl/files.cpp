@@ -206,7 +206,7 @@ void CloseFile(File& f) {
 
 bool PutInPlace(File& f, const std::string& newName) {
     RequireOpen(f);
-    const PlaceResult placed = PutFileInPlace(f.fd, f.name, newName);
+    const PlaceResult placed = PutFileInPlace(f.fd, f.name, newName, true);
     if (placed == PlaceResult::SyncFailed) throw EInOutError(CloseErrorCode(errno));
     return placed == PlaceResult::Placed;
 }
@@ -241,7 +241,7 @@ int CreateFileBeside(const std::string& name, std::string& tempName) {
     return -1;  // errno is EEXIST
 }
 
-PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName) {
+PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName, bool rewritingLastPlaced) {
     const PlacedFile previous = lastPlaced;
     lastPlaced = PlacedFile{};
     struct stat own, entry;
@@ -264,7 +264,7 @@ PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::strin
             errno = err;
             return PlaceResult::RenameFailed;
         }
-        replacesUnsyncedFile =
+        replacesUnsyncedFile = rewritingLastPlaced &&
             previous.replacedNothing && previous.name == toName && previous.id == IdentityOf(entry);
     }
     if (replacesUnsyncedFile) {

@@ -131,14 +131,16 @@ enum class PlaceResult { Placed, SyncFailed, RenameFailed };
 //
 // Nothing that may already be on the disk is replaced by contents that are not: when the rename
 // replaces an entry, the file is first synced (fsync). A name that held nothing takes the file
-// without that wait, and so does the file put in place by the previous call under the same name
-// when that call replaced nothing (a save's new file, just written, which its correction
-// replaces at once). The folder itself is not synced: after a power cut the name holds either
-// the old file or the new one, complete.
+// without that wait. With `rewritingLastPlaced` (a correction rewriting the file just saved), so
+// does the file that the previous call put under the same name, if that call replaced nothing:
+// that file was new and never known to be on the disk, so no earlier contents can be lost. The
+// folder itself is not synced: after a power cut the name holds either the old file or the new
+// one, complete.
 //
 // The file put in place is remembered for ResetPlaced. Failures leave errno set; `fromName` is
 // then left for the caller to remove.
-PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName);
+PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName,
+                           bool rewritingLastPlaced = false);
 
 // Untyped files of one-byte records. Every operation raises EInOutError when it fails
 // (the I/O check after each step). File-system errors map to the platform's codes: not
@@ -172,9 +174,9 @@ void BlockRead(File& f, void* buffer, int32_t count);
 // Writes exactly count bytes: fewer (a full disk) raises EInOutError(101).
 void BlockWrite(File& f, const void* buffer, int32_t count);
 void CloseFile(File& f);
-// PutFileInPlace for the open file f (named f.name) over `newName`: a failed sync raises
-// EInOutError (a full disk 101); a failed rename gives false and reports nothing. The file stays
-// open either way.
+// PutFileInPlace for the open file f (named f.name) over `newName`, rewriting the file put there
+// last: a failed sync raises EInOutError (a full disk 101); a failed rename gives false and
+// reports nothing. The file stays open either way.
 bool PutInPlace(File& f, const std::string& newName);
 // Closes the file if it is open and reports nothing, for clean-up after a failure.
 void CloseQuietly(File& f);
