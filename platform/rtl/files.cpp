@@ -135,30 +135,30 @@ void Reset(File& f) { Open(f, FileModeFlags()); }
 void ResetPlaced(File& f) {
     CloseQuietly(f);
     constexpr int kNotTheFile = 2;  // the file that was put there is gone from the name
-    struct stat st;
-    if (::lstat(f.name.c_str(), &st) != 0) throw EInOutError(OpenErrorCode(errno, f.name));
-    if (!S_ISREG(st.st_mode) || f.name != lastPlaced.name || IdentityOf(st) != lastPlaced.id)
-        throw EInOutError(kNotTheFile);
-    // No link followed, and no wait should the name turn into a pipe after the check above.
+    // No link is followed (ELOOP), and a pipe put there is not waited on (opened at once, or
+    // ENXIO for writing alone; for a regular file O_NONBLOCK changes nothing). What was opened is
+    // checked before anything is read or written.
     const int fd = ::open(f.name.c_str(), FileModeFlags() | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) throw EInOutError(errno == ELOOP ? kNotTheFile : OpenErrorCode(errno, f.name));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || IdentityOf(st) != lastPlaced.id) {
+    if (fd < 0) throw EInOutError(errno == ELOOP || errno == ENXIO ? kNotTheFile : OpenErrorCode(errno, f.name));
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || f.name != lastPlaced.name ||
+        IdentityOf(st) != lastPlaced.id) {
         ::close(fd);
         throw EInOutError(kNotTheFile);
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     f.fd = fd;
 }
 
 void Rewrite(File& f) {
     CloseQuietly(f);
+    int fd = CreateNewFile(f.name);
     struct stat st;
-    if (::lstat(f.name.c_str(), &st) == 0) {
+    if (fd < 0 && errno == EEXIST && ::lstat(f.name.c_str(), &st) == 0) {
         if (const int err = ReadOnlyFileError(f.name, st)) throw EInOutError(OpenErrorCode(err, f.name));
         if (S_ISDIR(st.st_mode)) throw EInOutError(5);
         ::unlink(f.name.c_str());  // the entry itself: a link goes, what it points to stays
+        fd = CreateNewFile(f.name);
     }
-    const int fd = CreateNewFile(f.name);
     if (fd < 0) throw EInOutError(errno == EEXIST ? EEXIST : OpenErrorCode(errno, f.name));
     f.fd = fd;
 }
@@ -254,23 +254,13 @@ PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::strin
     }
     const FileIdentity id = IdentityOf(own);
 
-    bool replacesUnsyncedFile = false;
-    if (::lstat(toName.c_str(), &entry) == 0) {
-        if (S_ISDIR(entry.st_mode)) {
-            errno = EISDIR;
-            return PlaceResult::RenameFailed;
-        }
-        if (const int err = ReadOnlyFileError(toName, entry)) {
-            errno = err;
-            return PlaceResult::RenameFailed;
-        }
-        replacesUnsyncedFile = rewritingLastPlaced &&
-            previous.replacedNothing && previous.name == toName && previous.id == IdentityOf(entry);
-    }
+    // A correction rewriting the new file that the previous call put under this name replaces it
+    // without a sync. Exchanging the names replaces the file as atomically as a rename over it,
+    // without ext4's guard for replace-by-rename, which would start writing the new file's
+    // blocks at once; the old contents, left under fromName, are removed.
+    const bool replacesUnsyncedFile = rewritingLastPlaced && previous.replacedNothing && previous.name == toName &&
+                                      ::lstat(toName.c_str(), &entry) == 0 && previous.id == IdentityOf(entry);
     if (replacesUnsyncedFile) {
-        // Exchanging the names replaces the file as atomically as a rename over it, without ext4's
-        // guard for replace-by-rename, which would start writing the new file's blocks at once;
-        // the old contents, left under fromName, are removed.
         if (::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_EXCHANGE) == 0) {
             ::unlink(fromName.c_str());
             lastPlaced = PlacedFile{toName, id, false};
@@ -281,6 +271,15 @@ PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::strin
         return PlaceResult::Placed;
     } else if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
         return PlaceResult::RenameFailed;  // no folder, no access, a name too long, ...
+    } else if (::lstat(toName.c_str(), &entry) == 0) {
+        if (S_ISDIR(entry.st_mode)) {
+            errno = EISDIR;
+            return PlaceResult::RenameFailed;
+        }
+        if (const int err = ReadOnlyFileError(toName, entry)) {
+            errno = err;
+            return PlaceResult::RenameFailed;
+        }
     }
     // Something that may be on the disk is replaced (or the file system cannot tell whether
     // anything is): the new contents reach the disk first.

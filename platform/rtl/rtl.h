@@ -161,8 +161,9 @@ void AssignFile(File& f, const std::string& name);
 // Opens an existing file in FileMode.
 void Reset(File& f);
 // Opens f.name like Reset, but only if it is the regular file that PutFileInPlace last put
-// under that name: a link there is not followed, and any other entry (another file, a link, a
-// pipe) is refused without being opened, as a missing file (2).
+// under that name: a link there is not followed, a pipe not waited on, and any other entry
+// (another file, a link, a pipe) is refused before anything is read or written, as a missing
+// file (2).
 void ResetPlaced(File& f);
 // Creates a new file for reading and writing in place of whatever had the name: an existing
 // entry is removed (a link, not what it points to) and the file created as CreateNewFile does,
