@@ -152,11 +152,13 @@ void ResetPlaced(File& f) {
 void Rewrite(File& f) {
     CloseQuietly(f);
     int fd = CreateNewFile(f.name);
-    struct stat st;
-    if (fd < 0 && errno == EEXIST && ::lstat(f.name.c_str(), &st) == 0) {
-        if (const int err = ReadOnlyFileError(f.name, st)) throw EInOutError(OpenErrorCode(err, f.name));
-        if (S_ISDIR(st.st_mode)) throw EInOutError(5);
-        ::unlink(f.name.c_str());  // the entry itself: a link goes, what it points to stays
+    if (fd < 0 && errno == EEXIST) {
+        struct stat st;
+        if (::lstat(f.name.c_str(), &st) == 0) {
+            if (const int err = ReadOnlyFileError(f.name, st)) throw EInOutError(OpenErrorCode(err, f.name));
+            if (S_ISDIR(st.st_mode)) throw EInOutError(5);
+            ::unlink(f.name.c_str());  // the entry itself: a link goes, what it points to stays
+        }
         fd = CreateNewFile(f.name);
     }
     if (fd < 0) throw EInOutError(errno == EEXIST ? EEXIST : OpenErrorCode(errno, f.name));
