@@ -119,8 +119,11 @@ BENCHMARK(BM_WindowNextPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The save button in batch mode: every icon of the large DLL, 766 bytes each, into a new folder
 // per iteration under the fixed name part "ic" with four digits (ic0000.ico .. ic1999.ico). The
-// folder is made under `root`, checked and removed outside the timed part.
-void BM_WindowBatchSave(benchmark::State& state, const std::string& root) {
+// folder is made under `root`, checked and removed outside the timed part. With `overEarlier`
+// the folder already holds the 2000 files of an earlier batch (saved outside the timed part),
+// which the timed batch replaces: every file then replaces one that may be on the disk, so the
+// save and the correction each sync their file before the rename.
+void BM_WindowBatchSave(benchmark::State& state, const std::string& root, bool overEarlier) {
     if (!bench::HaveRoot(state, root)) return;
     Window window;
     window.Open(kLargeDll);
@@ -134,6 +137,10 @@ void BM_WindowBatchSave(benchmark::State& state, const std::string& root) {
     for (auto _ : state) {
         state.PauseTiming();
         const std::string dir = bench::FreshFolder("save", root);
+        if (overEarlier) {
+            window.set.QueueFileDialogAnswer(ws::FileDialogResult{true, {dir + "/ic"}, 2, false});
+            window.Click(Form1->Button2);
+        }
         window.set.QueueFileDialogAnswer(ws::FileDialogResult{true, {dir + "/ic"}, 2, false});
         state.ResumeTiming();
         window.Click(Form1->Button2);
@@ -151,9 +158,14 @@ void BM_WindowBatchSave(benchmark::State& state, const std::string& root) {
     state.counters["files"] = static_cast<double>(written.files);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(written.files));
 }
-BENCHMARK_CAPTURE(BM_WindowBatchSave, disk, bench::kDiskRoot)
+BENCHMARK_CAPTURE(BM_WindowBatchSave, disk, bench::kDiskRoot, false)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_WindowBatchSave, memory, bench::MemoryRoot())
+BENCHMARK_CAPTURE(BM_WindowBatchSave, memory, bench::MemoryRoot(), false)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// One iteration on the disk: each replacing file waits for the disk twice.
+BENCHMARK_CAPTURE(BM_WindowBatchSave, disk_over_earlier, bench::kDiskRoot, true)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_WindowBatchSave, memory_over_earlier, bench::MemoryRoot(), true)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 void BM_WrestoolBatch(benchmark::State& state, const std::string& root) {
@@ -167,24 +179,66 @@ BENCHMARK_CAPTURE(BM_WrestoolBatch, memory, bench::MemoryRoot())
 // a new folder, with fixed bytes and no icon work:
 //   write     each file written once;
 //   rename    written, copied to a "$" file, and the copy renamed over the file;
-//   exchange  written, copied to a "$" file, the two names exchanged and the "$" name removed,
-//             which are the save's and its correction's file operations.
-// Removing files is what makes the last two dear on some file systems: ext4 without a journal
+//   exchange  written, copied to a "$" file, the two names exchanged and the "$" name removed;
+//   placed    the save's and its correction's file operations: the file written under a fresh
+//             name and renamed to its own without replacing anything, then copied to a new "$"
+//             file, the two names exchanged and the "$" name removed;
+//   synced    the same, but each file synced to the disk before its rename (what every save
+//             costs when the files replace others), and with "+dir" the folder synced after
+//             each rename as well.
+// Removing files is what makes the last ones dear on some file systems: ext4 without a journal
 // skips every inode freed in the last minutes when it looks for a free one, so each new file
 // costs more the more files were removed before it.
-enum class FileWork { Write, CopyRename, CopyExchange };
+enum class FileWork { Write, CopyRename, CopyExchange, Placed, Synced, SyncedWithFolder };
+
+bool WriteNew(const std::string& path, const std::vector<uint8_t>& bytes, int& fd) {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// The save's and the correction's file operations for one file, synced or not.
+bool PlaceAndCorrect(const std::string& dir, int dirFd, const std::string& path, FileWork work) {
+    static const std::vector<uint8_t> bytes(kIconFileSize, 0x5A);
+    const bool sync = work != FileWork::Placed;
+    const std::string temp = dir + "/.~0123456789abcdef";
+    int fd = -1;
+    bool ok = WriteNew(temp, bytes, fd) && (!sync || fsync(fd) == 0) &&
+              renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), sync ? 0 : RENAME_NOREPLACE) == 0 &&
+              (work != FileWork::SyncedWithFolder || fsync(dirFd) == 0);
+    if (fd >= 0) close(fd);
+    if (!ok) return false;
+    uint8_t copy[kIconFileSize];
+    const std::string copyName = path + "$";
+    const int in = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    ok = in >= 0 && read(in, copy, sizeof copy) == static_cast<ssize_t>(sizeof copy) &&
+         WriteNew(copyName, std::vector<uint8_t>(copy, copy + sizeof copy), fd) && (!sync || fsync(fd) == 0);
+    if (in >= 0) close(in);
+    if (ok && sync) {
+        ok = rename(copyName.c_str(), path.c_str()) == 0 && (work != FileWork::SyncedWithFolder || fsync(dirFd) == 0);
+    } else if (ok) {
+        ok = renameat2(AT_FDCWD, copyName.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0 &&
+             unlink(copyName.c_str()) == 0;
+    }
+    if (fd >= 0) close(fd);
+    return ok;
+}
 
 bool WriteAll(const std::string& dir, FileWork work) {
     static const std::vector<uint8_t> bytes(kIconFileSize, 0x5A);
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     char name[32];
-    for (int i = 0; i < kLargeIcons; ++i) {
+    bool ok = dirFd >= 0;
+    for (int i = 0; ok && i < kLargeIcons; ++i) {
         std::snprintf(name, sizeof name, "/ic%04d.ico", i);
         const std::string path = dir + name;
+        if (work == FileWork::Placed || work == FileWork::Synced || work == FileWork::SyncedWithFolder) {
+            ok = PlaceAndCorrect(dir, dirFd, path, work);
+            continue;
+        }
         int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (fd >= 0) close(fd);
-        if (!ok) return false;
-        if (work == FileWork::Write) continue;
+        if (!ok || work == FileWork::Write) continue;
         uint8_t copy[kIconFileSize];
         const std::string temp = path + "$";
         fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -193,16 +247,16 @@ bool WriteAll(const std::string& dir, FileWork work) {
              write(out, copy, sizeof copy) == static_cast<ssize_t>(sizeof copy);
         if (fd >= 0) close(fd);
         if (out >= 0) close(out);
-        if (!ok) return false;
+        if (!ok) break;
         if (work == FileWork::CopyRename) {
             ok = rename(temp.c_str(), path.c_str()) == 0;
         } else {
             ok = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0 &&
                  unlink(temp.c_str()) == 0;
         }
-        if (!ok) return false;
     }
-    return true;
+    if (dirFd >= 0) close(dirFd);
+    return ok;
 }
 
 void BM_FileSystemOnly(benchmark::State& state, FileWork work, const std::string& root) {
@@ -229,6 +283,16 @@ BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_rename, FileWork::CopyRename, bench::k
 BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_exchange, FileWork::CopyExchange, bench::kDiskRoot)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_FileSystemOnly, memory_exchange, FileWork::CopyExchange, bench::MemoryRoot())
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_placed, FileWork::Placed, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, memory_placed, FileWork::Placed, bench::MemoryRoot())
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_synced, FileWork::Synced, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, disk_synced_dir, FileWork::SyncedWithFolder, bench::kDiskRoot)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_FileSystemOnly, memory_synced_dir, FileWork::SyncedWithFolder, bench::MemoryRoot())
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The goal of the batch save is a tenth of wrestool's time. Prints that budget beside what the
@@ -335,8 +399,8 @@ int main(int argc, char** argv) {
                       "BM_WrestoolBatch/disk", "BM_WindowBatchSave/disk");
     bench::PrintRatio(reporter, "wrestool -x -t14 / Morvane batch save, 2000 icons, in memory (/dev/shm)",
                       "BM_WrestoolBatch/memory", "BM_WindowBatchSave/memory");
-    PrintSaveBudget(reporter, "disk", "BM_WrestoolBatch/disk", "BM_FileSystemOnly/disk_exchange");
-    PrintSaveBudget(reporter, "memory", "BM_WrestoolBatch/memory", "BM_FileSystemOnly/memory_exchange");
+    PrintSaveBudget(reporter, "disk", "BM_WrestoolBatch/disk", "BM_FileSystemOnly/disk_placed");
+    PrintSaveBudget(reporter, "memory", "BM_WrestoolBatch/memory", "BM_FileSystemOnly/memory_placed");
     PrintBrowseMemory();
     benchmark::Shutdown();
     return 0;

@@ -1,8 +1,5 @@
 #include "iconfile/correct_icon_file.h"
 
-#include <cstdio>
-#include <fcntl.h>
-
 #include "platform/rtl/rtl.h"
 #include "platform/win/files.h"
 
@@ -24,22 +21,6 @@ struct CorrectionFiles {
     }
 };
 
-// Puts the corrected copy in the file's place in one atomic step. Renaming over an existing file
-// makes ext4 allocate and start writing the new file's blocks at once (its guard for replacing a
-// file by rename), which costs several times the whole save of an icon; exchanging the two names
-// is just as atomic and leaves the writing to the usual delayed write-back. The old, uncorrected
-// contents then stand under the copy's name and are removed. Where the file system cannot
-// exchange names, a rename over the file does the same job. When both fail, the corrected copy
-// stays where it is rather than being deleted. Like the deletions of the original order, this
-// step reports nothing.
-void PutCopyInPlace(const std::string& copyName, const std::string& name) {
-    if (::renameat2(AT_FDCWD, copyName.c_str(), AT_FDCWD, name.c_str(), RENAME_EXCHANGE) == 0) {
-        win::DeleteFileA(copyName.c_str());
-        return;
-    }
-    rtl::RenameFile(copyName, name);
-}
-
 }  // namespace
 
 void CorrectIconFile(const std::string& name) {
@@ -48,7 +29,7 @@ void CorrectIconFile(const std::string& name) {
 
     CorrectionFiles files;
     rtl::AssignFile(files.source, name);
-    rtl::Reset(files.source);
+    rtl::ResetPlaced(files.source);
     rtl::AssignFile(files.copy, copyName);
     rtl::Rewrite(files.copy);
     files.copyCreated = true;
@@ -65,8 +46,9 @@ void CorrectIconFile(const std::string& name) {
     rtl::BlockWrite(files.copy, buffer, 254);
 
     rtl::CloseFile(files.source);
+    // The copy goes in place while still open, so that it can be synced first and the rename
+    // is sure to move this very file; the result of the rename is not tested.
+    if (rtl::PutInPlace(files.copy, name)) files.copyCreated = false;
     rtl::CloseFile(files.copy);
     files.finished = true;
-
-    PutCopyInPlace(copyName, name);
 }

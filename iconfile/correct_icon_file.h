@@ -8,8 +8,13 @@
 // 256, 256 and 254 bytes; every open, read, write and close is checked and a failure raises
 // rtl::EInOutError with the platform's code (a file shorter than 766 bytes: 100).
 //
-// The corrected copy takes the file's place in one atomic step (an exchange of the two names, or
-// a rename over the file), so the file is never missing and a failed step keeps the corrected
-// copy. When a step before that fails, the file keeps what
-// the icon save wrote and the incomplete copy is removed.
+// `name` is opened only if it is still the regular file that the icon save put there, never
+// through a link: any other entry under that name (a link, a pipe, another file) fails as a
+// missing file (2) and is left as it is. Whatever had the copy's name is replaced: the entry is
+// removed (a link, not what it points to) and the copy created as a new file.
+//
+// The complete copy then takes the file's place in one rename, synced to the disk first when
+// the file it replaces may be there already, so the name never lacks a complete file. When a
+// step before that fails, the file keeps what the icon save wrote and the incomplete copy is
+// removed; when the rename fails, the corrected copy stays under its own name.
 void CorrectIconFile(const std::string& name);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,8 @@
 
 #include "iconfile/correct_icon_file.h"
 #include "platform/rtl/rtl.h"
+#include "tests/support/child_process.h"
+#include "tests/support/placed_file.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -47,7 +50,7 @@ protected:
 TEST_F(CorrectIconFileTest, SetsTheTwoBytesAndLeavesNoCopy) {
     const std::string name = dir + "/ic000.ico";
     std::vector<uint8_t> original = SavedIconBytes();
-    WriteAll(name, original);
+    morvane_test::PlaceFile(name, original);
     // A stale copy from an earlier run is replaced and gone afterwards.
     WriteAll(name + "$", std::vector<uint8_t>(2000, 0xEE));
 
@@ -85,12 +88,12 @@ TEST_F(CorrectIconFileTest, FailuresRaiseTheirCodeAndKeepTheSavedFile) {
         std::vector<uint8_t> saved;
         if (std::string(c.what) == "short") {
             saved = SavedIconBytes(700);
-            WriteAll(name, saved);
+            morvane_test::PlaceFile(name, saved);
         } else if (std::string(c.what) == "missing-folder") {
             name = dir + "/no-such-folder/x.ico";
         } else if (std::string(c.what) == "copy-is-a-folder") {
             saved = SavedIconBytes();
-            WriteAll(name, saved);
+            morvane_test::PlaceFile(name, saved);
             ASSERT_EQ(::mkdir((name + "$").c_str(), 0755), 0);
         }
 
@@ -121,7 +124,7 @@ TEST_F(CorrectIconFileTest, AFullDiskFailsWithCode101) {
         GTEST_SKIP() << "needs root to mount a small tmpfs";
     const std::string name = mountPoint + "/ic000.ico";
     std::vector<uint8_t> saved = SavedIconBytes();
-    WriteAll(name, saved);
+    morvane_test::PlaceFile(name, saved);
     ASSERT_EQ(ReadAll(name).size(), 766u);
 
     try {
@@ -134,6 +137,129 @@ TEST_F(CorrectIconFileTest, AFullDiskFailsWithCode101) {
     EXPECT_EQ(ReadAll(name), saved);
     EXPECT_FALSE(Exists(name + "$"));
     ::umount(mountPoint.c_str());
+}
+
+// What an attacker (or the user) can leave at a name in a shared folder. The links point to a
+// private file and a folder that must come through untouched.
+enum class Planted { File, LinkToPrivateFile, LinkToFolder, DanglingLink, Fifo };
+
+struct PlantedCase {
+    const char* what;
+    Planted entry;
+};
+
+class PlantedEntries : public CorrectIconFileTest {
+protected:
+    const std::string privateFile = dir + "/private";
+    const std::string privateFolder = dir + "/folder";
+    const std::vector<uint8_t> secret = std::vector<uint8_t>(1000, 0xA5);
+
+    void SetUp() override {
+        WriteAll(privateFile, secret);
+        ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+        ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+    }
+    void Plant(Planted entry, const std::string& name) {
+        namespace fs = std::filesystem;
+        switch (entry) {
+        case Planted::File: WriteAll(name, std::vector<uint8_t>(3000, 0x11)); break;
+        case Planted::LinkToPrivateFile: fs::create_symlink(privateFile, name); break;
+        case Planted::LinkToFolder: fs::create_symlink(privateFolder, name); break;
+        case Planted::DanglingLink: fs::create_symlink(dir + "/made-through-link", name); break;
+        case Planted::Fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); break;
+        }
+    }
+    void ExpectTargetsUntouched() {
+        EXPECT_EQ(ReadAll(privateFile), secret);
+        struct stat st;
+        ASSERT_EQ(::stat(privateFile.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(std::filesystem::is_empty(privateFolder));
+        EXPECT_FALSE(Exists(dir + "/made-through-link"));
+    }
+    static bool IsRegularFile(const std::string& path) {
+        struct stat st;
+        return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }
+};
+
+// The correction, run in a child process so that an open or read that blocks on a pipe fails the
+// test instead of hanging it: 0 when it succeeds, the I/O code when it fails, 254 for another error.
+int CorrectInChild(const std::string& name) {
+    return morvane_test::RunInChild([&] {
+        try {
+            CorrectIconFile(name);
+            return 0;
+        } catch (const rtl::EInOutError& e) {
+            return e.ErrorCode() & 0xFF;
+        } catch (...) {
+            return 254;
+        }
+    });
+}
+
+// Whatever has the copy's name is replaced by the new copy, and a link there leads nowhere.
+TEST_F(PlantedEntries, WhateverHasTheCopysNameIsReplacedNotFollowed) {
+    const PlantedCase cases[] = {
+        {"a regular file", Planted::File},
+        {"a link to a private file", Planted::LinkToPrivateFile},
+        {"a link to a folder", Planted::LinkToFolder},
+        {"a dangling link", Planted::DanglingLink},
+        {"a named pipe", Planted::Fifo},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = dir + "/ic000.ico";
+        morvane_test::PlaceFile(name, SavedIconBytes());
+        Plant(c.entry, name + "$");
+
+        EXPECT_EQ(CorrectInChild(name), 0);
+
+        std::vector<uint8_t> expected = SavedIconBytes();
+        expected[8] = 0x10;
+        expected[42] = 0x80;
+        EXPECT_TRUE(IsRegularFile(name));
+        EXPECT_EQ(ReadAll(name), expected);
+        EXPECT_FALSE(Exists(name + "$"));
+        ExpectTargetsUntouched();
+        std::filesystem::remove(name);
+    }
+}
+
+// Between the save and the correction the name is swapped for something else: the correction
+// neither opens nor changes it, and fails as for a saved file that has vanished.
+TEST_F(PlantedEntries, TheCorrectionOpensOnlyTheFileThatWasSaved) {
+    const PlantedCase cases[] = {
+        {"another regular file", Planted::File},
+        {"a link to a private file", Planted::LinkToPrivateFile},
+        {"a link to a folder", Planted::LinkToFolder},
+        {"a named pipe", Planted::Fifo},
+    };
+    for (const PlantedCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = dir + "/ic000.ico";
+        morvane_test::PlaceFile(name, SavedIconBytes());
+        // The saved file is moved aside (so that its inode stays taken) and the name planted.
+        ASSERT_EQ(::rename(name.c_str(), (dir + "/aside").c_str()), 0);
+        Plant(c.entry, name);
+        struct stat before;
+        ASSERT_EQ(::lstat(name.c_str(), &before), 0);
+
+        EXPECT_EQ(CorrectInChild(name), 2);
+
+        struct stat after;
+        ASSERT_EQ(::lstat(name.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the planted entry stays as it was";
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        if (c.entry == Planted::File) {
+            EXPECT_EQ(ReadAll(name), std::vector<uint8_t>(3000, 0x11));
+        }
+        EXPECT_FALSE(Exists(name + "$"));
+        ExpectTargetsUntouched();
+        EXPECT_EQ(ReadAll(dir + "/aside"), SavedIconBytes());
+        std::filesystem::remove(name);
+        std::filesystem::remove(dir + "/aside");
+    }
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 // correction mends its two header bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/icon_file_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -28,6 +31,13 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 void WriteAll(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::set<std::string> Listing(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
 }
 
 const std::vector<uint8_t> kCorrectedHeader = {
@@ -183,7 +193,89 @@ TEST_F(SavedIconFileTest, AFullDiskFailsTheWrite) {
         EXPECT_EQ(e.Message(), "ストリーム書き込みエラー");
     }
     DestroyIcon(icon);
+    EXPECT_EQ(Listing(mountPoint), std::set<std::string>{"filler"}) << "no file left behind";
     ::umount(mountPoint.c_str());
+}
+
+// A full disk with a file already at the name: the save fails and the file keeps its contents,
+// since the new one is written beside it and only a complete file takes its place.
+TEST_F(SavedIconFileTest, AFailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
+    const std::string mountPoint = dir + "/full";
+    ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
+    if (::geteuid() != 0 || ::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=8k") != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    // Two pages: one taken by a filler, one by the earlier icon file.
+    const std::string name = mountPoint + "/keep.ico";
+    const std::vector<uint8_t> earlier(766, 0x5A);
+    WriteAll(mountPoint + "/filler", std::vector<uint8_t>(4096, 1));
+    WriteAll(name, earlier);
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    std::string error;
+    try {
+        vcl::WriteIconFile(icon, name);
+        CorrectIconFile(name);
+    } catch (const rtl::Exception& e) {
+        error = e.Message();
+    }
+    DestroyIcon(icon);
+    EXPECT_EQ(error, "ストリーム書き込みエラー");
+    EXPECT_EQ(ReadAll(name), earlier);
+    EXPECT_EQ(Listing(mountPoint), (std::set<std::string>{"filler", "keep.ico"}));
+    ::umount(mountPoint.c_str());
+}
+
+// What can have the output name in a folder that others may write: a link planted there, or the
+// user's own link, a pipe. The save puts a new file in place of the entry; a link's target (a
+// private file, a folder) is untouched, and nothing waits on a pipe. Run in a child process so
+// that a save that blocks fails the test instead of hanging it.
+TEST_F(SavedIconFileTest, WhateverHasTheOutputNameIsReplacedNotFollowed) {
+    namespace fs = std::filesystem;
+    const std::string privateFile = dir + "/private", privateFolder = dir + "/folder";
+    const std::vector<uint8_t> secret(1000, 0xA5);
+    WriteAll(privateFile, secret);
+    ASSERT_EQ(::chmod(privateFile.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(privateFolder.c_str(), 0700), 0);
+    enum Entry { Link, LinkToFolder, Dangling, Fifo, Both };
+    const struct {
+        const char* what;
+        Entry entry;
+    } cases[] = {
+        {"a link to a file (planted, or the user's own)", Link},
+        {"a link to a folder", LinkToFolder},
+        {"a dangling link", Dangling},
+        {"a named pipe", Fifo},
+        {"links at both the name and the copy's name", Both},
+    };
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = dir + "/ic000.ico";
+        switch (c.entry) {
+        case Link: fs::create_symlink(privateFile, name); break;
+        case LinkToFolder: fs::create_symlink(privateFolder, name); break;
+        case Dangling: fs::create_symlink(dir + "/made-through-link", name); break;
+        case Fifo: ASSERT_EQ(::mkfifo(name.c_str(), 0644), 0); break;
+        case Both:
+            fs::create_symlink(privateFile, name);
+            fs::create_symlink(privateFile, name + "$");
+            break;
+        }
+        const int status = morvane_test::RunInChild([&] {
+            vcl::WriteIconFile(icon, name);
+            CorrectIconFile(name);
+            return 0;
+        });
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+        const std::vector<uint8_t> file = ReadAll(name);
+        ASSERT_EQ(file.size(), 766u);
+        EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 62), kCorrectedHeader);
+        EXPECT_EQ(ReadAll(privateFile), secret);
+        EXPECT_TRUE(fs::is_empty(privateFolder));
+        EXPECT_EQ(Listing(dir), (std::set<std::string>{"folder", "ic000.ico", "private"}));
+        fs::remove(name);
+    }
+    DestroyIcon(icon);
 }
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "platform/widgetset/headless.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace vcl;
@@ -123,13 +124,14 @@ std::string Serial(int number, int width) {
     return std::string(static_cast<size_t>(width) - std::min(text.size(), static_cast<size_t>(width)), '0') + text;
 }
 
-// Records the names of the files closed after writing in a folder, in order; names ending in
-// "$" (the correction's copies) are left out. This shows the order in which the icons were saved.
+// Records the names under which finished files arrive in a folder, in order: each icon file is
+// written under a temporary name and renamed into place; the correction's renames to and from
+// the "$" copies are left out. This shows the order in which the icons were saved.
 class WriteOrder {
 public:
     explicit WriteOrder(const std::string& dir) {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_CLOSE_WRITE);
+        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
     }
     ~WriteOrder() {
         if (fd_ >= 0) close(fd_);
@@ -137,6 +139,7 @@ public:
     bool Ok() const { return fd_ >= 0; }
     std::vector<std::string> Names() {
         std::vector<std::string> names;
+        std::map<uint32_t, std::string> from;  // the name each rename (by its cookie) moved away
         alignas(inotify_event) char buffer[64 * 1024];
         for (;;) {
             const ssize_t n = read(fd_, buffer, sizeof buffer);
@@ -144,9 +147,10 @@ public:
             for (ssize_t at = 0; at < n;) {
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 if (event->mask & IN_Q_OVERFLOW) names.push_back("<overflow>");
-                if (event->len > 0) {
-                    std::string name(event->name);
-                    if (name.back() != '$') names.push_back(name);
+                if (event->len > 0 && (event->mask & IN_MOVED_FROM)) from[event->cookie] = event->name;
+                if (event->len > 0 && (event->mask & IN_MOVED_TO)) {
+                    const std::string to = event->name, was = from[event->cookie];
+                    if (!was.empty() && was.back() != '$' && to.back() != '$') names.push_back(to);
                 }
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
             }
@@ -500,8 +504,8 @@ TEST_F(SaveCommand, AFullDiskEndsTheBatchAndKeepsTheFilesAlreadyWritten) {
         // Three icon files fit; the fourth is written, but its corrected copy finds no room.
         {0, 3, "!ディスクがいっぱいです.", 766},
         {3, 0, "!ディスクがいっぱいです.", 766},
-        // No room at all: the icon save creates the file but cannot write it.
-        {4, 0, "!ストリーム書き込みエラー.", 0},
+        // No room at all: the icon save cannot write its file, and nothing is left at the name.
+        {4, 0, "!ストリーム書き込みエラー.", -1},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -535,7 +539,7 @@ TEST_F(SaveCommand, AFullDiskEndsTheBatchAndKeepsTheFilesAlreadyWritten) {
         const std::string failed = "ic00" + std::to_string(c.corrected) + ".ico";
         if (c.failedFileSize >= 0) expected.insert(failed);
         if (c.fillerPages > 0) expected.insert("filler");
-        EXPECT_EQ(Listing(folder), expected) << "no \"$\" copy left, no later icon saved";
+        EXPECT_EQ(Listing(folder), expected) << "no \"$\" copy or temporary file left, no later icon saved";
         if (c.failedFileSize == 766) {
             EXPECT_TRUE(ReadBytes(folder + "/" + failed) == Uncorrected(ExpectedIconFile(c.corrected)))
                 << "the failing icon's file keeps what the icon save wrote";
@@ -544,6 +548,78 @@ TEST_F(SaveCommand, AFullDiskEndsTheBatchAndKeepsTheFilesAlreadyWritten) {
         }
         Application->DestroyComponents();
     }
+}
+
+// In a folder that others may write, the numbered names are easy to guess: links planted at the
+// names and the copies' names, the user's own link, and pipes. The batch writes every icon as a
+// new file in place of each entry; no link's target changes and nothing waits on a pipe. The
+// save runs in a child process, so that a save that blocks fails the test instead of hanging it.
+TEST_F(SaveCommand, LinksAndPipesAtTheNumberedNamesAreReplacedNotFollowed) {
+    const Bytes secret(1000, 0xA5), mine(766, 0x3C);
+    WriteBytes(dir + "/private", secret);
+    ASSERT_EQ(chmod((dir + "/private").c_str(), 0600), 0);
+    WriteBytes(dir + "/mine.ico", mine);
+    fs::create_directory(dir + "/folder");
+    fs::create_symlink(dir + "/mine.ico", dir + "/ic000.ico");  // the user's own link
+    fs::create_symlink(dir + "/private", dir + "/ic001.ico");
+    fs::create_symlink(dir + "/private", dir + "/ic002.ico$");
+    fs::create_symlink(dir + "/folder", dir + "/ic003.ico");
+    fs::create_symlink(dir + "/folder", dir + "/ic004.ico$");
+    ASSERT_EQ(mkfifo((dir + "/ic005.ico").c_str(), 0644), 0);
+    ASSERT_EQ(mkfifo((dir + "/ic006.ico$").c_str(), 0644), 0);
+
+    Create();
+    Load("icons7.dll");
+    const int boxes = morvane_test::RunInChild([&] {
+        Save(dir + "/ic", 2);
+        return static_cast<int>(set.MessageBoxes().size());
+    });
+    EXPECT_EQ(boxes, 0) << "the batch ran to its end without an error";
+
+    EXPECT_EQ(Listing(dir), (std::set<std::string>{"folder", "ic000.ico", "ic001.ico", "ic002.ico", "ic003.ico",
+                                                   "ic004.ico", "ic005.ico", "ic006.ico", "mine.ico", "private"}));
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = dir + "/ic00" + std::to_string(i) + ".ico";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name))) << name;
+        ExpectIcon(name, i);
+    }
+    EXPECT_TRUE(ReadBytes(dir + "/private") == secret);
+    EXPECT_TRUE(ReadBytes(dir + "/mine.ico") == mine) << "the link is replaced, its target left as it was";
+    EXPECT_TRUE(fs::is_empty(dir + "/folder"));
+}
+
+// A full disk: the save of a picked icon over an earlier file fails, and the earlier file keeps
+// its contents; no temporary file is left.
+TEST_F(SaveCommand, AFailedSaveKeepsTheEarlierFile) {
+    const std::string folder = dir + "/full";
+    TmpfsMount disk(folder, 0, "size=16k");
+    if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a small tmpfs: " << disk.Error();
+    struct statvfs geometry {};
+    ASSERT_EQ(statvfs(folder.c_str(), &geometry), 0);
+    if (geometry.f_frsize != 4096 || geometry.f_blocks != 4)
+        GTEST_SKIP() << "this tmpfs does not count in four 4 KiB pages";
+    Bytes earlier(766);
+    for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = uint8_t(i * 7 + 3);
+    WriteBytes(folder + "/filler", Bytes(3 * 4096, 0x11));
+    WriteBytes(folder + "/keep.ico", earlier);
+    ASSERT_EQ(statvfs(folder.c_str(), &geometry), 0);
+    ASSERT_EQ(geometry.f_bfree, 0u) << "the disk is full";
+
+    Create();
+    Choose(Form1->E1);
+    Load("icons7.dll");
+    Press(26 + 48 * 2 + 5, 120);
+    ASSERT_EQ(SelectedIndex, 2);
+    Save(folder + "/keep.ico", 1);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"!ストリーム書き込みエラー."});
+    EXPECT_TRUE(ReadBytes(folder + "/keep.ico") == earlier) << "the earlier file is whole";
+    EXPECT_EQ(Listing(folder), (std::set<std::string>{"filler", "keep.ico"}));
+
+    // With room again the same save replaces it.
+    fs::remove(folder + "/filler");
+    Save(folder + "/keep.ico", 1);
+    EXPECT_EQ(set.MessageBoxes().size(), 1u);
+    ExpectIcon(folder + "/keep.ico", 2);
 }
 
 TEST_F(SaveCommand, AnIndexWithoutAnIconLeavesAnExistingFileAlone) {

@@ -111,6 +111,37 @@ bool SameText(const std::string& a, const std::string& b);
 // False when the rename failed.
 bool RenameFile(const std::string& oldName, const std::string& newName);
 
+// Creates a new regular file `name` for reading and writing, with 0666 less the umask, only if
+// nothing has that name: an existing entry of any kind (a file, a link, even a dangling one, a
+// pipe, a folder) fails the creation with EEXIST, so no link is followed and nothing but a new
+// file is ever opened. The descriptor, or -1 with errno set.
+int CreateNewFile(const std::string& name);
+
+// Creates a new file in the folder of `name` under a fresh name that nobody can predict
+// (".~" and 16 random hexadecimal digits), exclusively as CreateNewFile does, and sets
+// `tempName` to it. The descriptor, or -1 with errno set.
+int CreateFileBeside(const std::string& name, std::string& tempName);
+
+enum class PlaceResult { Placed, SyncFailed, RenameFailed };
+
+// Puts the file open as `fd`, completely written under `fromName`, in place of `toName` in one
+// rename: whatever entry had that name (a file, a link, a pipe) is replaced, never followed, and
+// the name is never missing. A folder, or a regular file that may not be written (read-only,
+// immutable), is not replaced. The entry `fromName` must still be the file `fd`.
+//
+// Nothing that may already be on the disk is replaced by contents that are not: when the rename
+// replaces an entry, the file is first synced (fsync). A name that held nothing takes the file
+// without that wait. With `rewritingLastPlaced` (a correction rewriting the file just saved), so
+// does the file that the previous call put under the same name, if that call replaced nothing:
+// that file was new and never known to be on the disk, so no earlier contents can be lost. The
+// folder itself is not synced: after a power cut the name holds either the old file or the new
+// one, complete.
+//
+// The file put in place is remembered for ResetPlaced. Failures leave errno set; `fromName` is
+// then left for the caller to remove.
+PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName,
+                           bool rewritingLastPlaced = false);
+
 // Untyped files of one-byte records. Every operation raises EInOutError when it fails
 // (the I/O check after each step). File-system errors map to the platform's codes: not
 // found 2, path not found 3, too many open files 4, access denied 5, otherwise errno.
@@ -129,13 +160,25 @@ void AssignFile(File& f, const std::string& name);
 // file first when it is open.
 // Opens an existing file in FileMode.
 void Reset(File& f);
-// Creates the file, or empties an existing one, for writing.
+// Opens f.name like Reset, but only if it is the regular file that PutFileInPlace last put
+// under that name: a link there is not followed, a pipe not waited on, and any other entry
+// (another file, a link, a pipe) is refused before anything is read or written, as a missing
+// file (2).
+void ResetPlaced(File& f);
+// Creates a new file for reading and writing in place of whatever had the name: an existing
+// entry is removed (a link, not what it points to) and the file created as CreateNewFile does,
+// so that an entry appearing in between fails the creation (EEXIST, 17) and is left alone. A
+// folder (5) and a regular file that may not be written (5) are not replaced.
 void Rewrite(File& f);
 // Reads exactly count bytes: fewer raises EInOutError(100).
 void BlockRead(File& f, void* buffer, int32_t count);
 // Writes exactly count bytes: fewer (a full disk) raises EInOutError(101).
 void BlockWrite(File& f, const void* buffer, int32_t count);
 void CloseFile(File& f);
+// PutFileInPlace for the open file f (named f.name) over `newName`, rewriting the file put there
+// last: a failed sync raises EInOutError (a full disk 101); a failed rename gives false and
+// reports nothing. The file stays open either way.
+bool PutInPlace(File& f, const std::string& newName);
 // Closes the file if it is open and reports nothing, for clean-up after a failure.
 void CloseQuietly(File& f);
 

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,19 +128,36 @@ std::vector<uint8_t> EncodeIcon(HICON icon) {
 void WriteIconFile(HICON icon, const std::string& fileName) {
     const std::vector<uint8_t> bytes = EncodeIcon(icon);
 
-    int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    std::string tempName;
+    const int fd = rtl::CreateFileBeside(fileName, tempName);
     if (fd < 0) throw rtl::EFCreateError(fileName);
+    // Until the file is in place it goes again on any failure, and an earlier file of that name
+    // stays as it was.
+    struct TempFile {
+        int fd;
+        const std::string& name;
+        bool placed = false;
+        ~TempFile() {
+            if (fd >= 0) ::close(fd);
+            if (!placed) ::unlink(name.c_str());
+        }
+    } temp{fd, tempName};
+
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ::close(fd);
-            throw rtl::Exception(kWriteErrorMessage);
-        }
+        if (n <= 0) throw rtl::Exception(kWriteErrorMessage);
         done += static_cast<size_t>(n);
     }
-    if (::close(fd) != 0) throw rtl::Exception(kWriteErrorMessage);
+    switch (rtl::PutFileInPlace(fd, tempName, fileName)) {
+    case rtl::PlaceResult::Placed: break;
+    case rtl::PlaceResult::SyncFailed: throw rtl::Exception(kWriteErrorMessage);
+    case rtl::PlaceResult::RenameFailed: throw rtl::EFCreateError(fileName);
+    }
+    temp.placed = true;
+    temp.fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) throw rtl::Exception(kWriteErrorMessage);
 }
 
 }  // namespace vcl

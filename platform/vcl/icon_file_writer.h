@@ -12,10 +12,17 @@ namespace vcl {
 // The directory entry's colour-count field holds planes x bits per pixel (4) and the bitmap
 // header's biSizeImage counts the colour bits only; CorrectIconFile mends both afterwards.
 //
-// The icon is checked before the file is touched, so an existing file of that name survives an
-// icon that cannot be saved: no icon raises EInvalidGraphic "アイコンイメージが不正です", an icon
-// without a colour bitmap EInvalidGraphic "ビットマップイメージが不正です". A file that cannot be
-// created raises EFCreateError; a failed write raises "ストリーム書き込みエラー".
+// The file is written under a fresh, unpredictable name in the same folder, created as a new
+// file, and renamed over `fileName` once complete (synced first when the rename replaces an
+// entry; see rtl::PutFileInPlace). Whatever had the name (a file, a link, a pipe) is replaced by
+// the new file, never followed or opened, and stays as it was when the save fails; the
+// temporary file never outlives a failure.
+//
+// The icon is checked before the file is touched: no icon raises EInvalidGraphic
+// "アイコンイメージが不正です", an icon without a colour bitmap EInvalidGraphic
+// "ビットマップイメージが不正です". A file that cannot be created or put in place (no folder, no
+// access, a folder or a read-only file at the name) raises EFCreateError; a failed write or sync
+// raises "ストリーム書き込みエラー".
 void WriteIconFile(win::HICON icon, const std::string& fileName);
 
 }  // namespace vcl

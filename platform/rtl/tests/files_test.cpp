@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
+#include "tests/support/placed_file.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace rtl;
@@ -256,11 +257,12 @@ TEST_F(RtlFiles, ReadPastEnd) {
     CloseFile(f);
 }
 
-// A device that is always full: every write fails with ENOSPC.
+// A device that is always full: every write fails with ENOSPC. (Opened directly: Rewrite
+// replaces whatever has the name, and /dev/full is not ours to replace.)
 TEST_F(RtlFiles, WriteToAFullDevice) {
     File f;
-    AssignFile(f, "/dev/full");
-    Rewrite(f);
+    f.fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(f.fd, 0);
     EXPECT_EQ(IoCode([&] { BlockWrite(f, "abc", 3); }), 101);
     CloseFile(f);
 }
@@ -371,6 +373,163 @@ TEST_F(RtlFiles, ReopeningClosesTheOpenFile) {
     EXPECT_EQ(std::string(buf, 6), "second");
     EXPECT_NE(fcntl(f.fd, F_GETFD) & FD_CLOEXEC, 0);
     CloseFile(f);
+}
+
+// What a name can hold besides a plain file, made in the test folder; `precious` and `folder`
+// are what the links point to, and must come through every operation untouched.
+enum class Entry { None, File, LinkToFile, LinkToFolder, DanglingLink, Fifo };
+
+struct EntryCase {
+    const char* what;
+    Entry entry;
+};
+
+const EntryCase kEntries[] = {
+    {"nothing", Entry::None},
+    {"a regular file", Entry::File},
+    {"a link to a file", Entry::LinkToFile},
+    {"a link to a folder", Entry::LinkToFolder},
+    {"a dangling link", Entry::DanglingLink},
+    {"a named pipe", Entry::Fifo},
+};
+
+class RtlEntries : public RtlFiles {
+protected:
+    void SetUp() override {
+        RtlFiles::SetUp();
+        WriteAll(Path("precious"), "precious contents");
+        ASSERT_EQ(chmod(Path("precious").c_str(), 0600), 0);
+        fs::create_directory(Path("folder"));
+    }
+    void Plant(Entry entry, const std::string& name) {
+        switch (entry) {
+        case Entry::None: break;
+        case Entry::File: WriteAll(name, "old"); break;
+        case Entry::LinkToFile: fs::create_symlink(Path("precious"), name); break;
+        case Entry::LinkToFolder: fs::create_symlink(Path("folder"), name); break;
+        case Entry::DanglingLink: fs::create_symlink(Path("made-through-link"), name); break;
+        case Entry::Fifo: ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); break;
+        }
+    }
+    void ExpectTargetsUntouched() {
+        EXPECT_EQ(ReadAll(Path("precious")), "precious contents");
+        EXPECT_TRUE(fs::is_empty(Path("folder")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path("made-through-link"))));
+    }
+};
+
+// Rewrite replaces the entry: a link goes, not what it points to; a pipe is never opened.
+TEST_F(RtlEntries, RewriteReplacesWhateverHasTheNameAndFollowsNothing) {
+    for (const EntryCase& c : kEntries) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("copy$");
+        Plant(c.entry, name);
+        File f;
+        AssignFile(f, name);
+        EXPECT_EQ(IoCode([&] { Rewrite(f); }), -1);
+        if (f.fd >= 0) {
+            BlockWrite(f, "new", 3);
+            CloseFile(f);
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+        EXPECT_EQ(ReadAll(name), "new");
+        ExpectTargetsUntouched();
+        fs::remove(name);
+    }
+    // A folder is not replaced.
+    fs::create_directory(Path("sub"));
+    File f;
+    AssignFile(f, Path("sub"));
+    EXPECT_EQ(IoCode([&] { Rewrite(f); }), 5);
+    EXPECT_TRUE(fs::is_directory(Path("sub")));
+}
+
+// CreateNewFile and the temporary files beside a name open nothing that already exists.
+TEST_F(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
+    for (const EntryCase& c : kEntries) {
+        if (c.entry == Entry::None) continue;
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("taken");
+        Plant(c.entry, name);
+        const int fd = CreateNewFile(name);
+        const int err = errno;
+        if (fd >= 0) close(fd);
+        EXPECT_EQ(fd, -1);
+        EXPECT_EQ(err, EEXIST);
+        ExpectTargetsUntouched();
+        if (c.entry == Entry::File) {
+            EXPECT_EQ(ReadAll(name), "old");
+        }
+        fs::remove(name);
+    }
+    std::string first, second;
+    const int a = CreateFileBeside(Path("ic000.ico"), first);
+    const int b = CreateFileBeside(Path("ic000.ico"), second);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    close(a);
+    close(b);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(fs::path(first).parent_path(), fs::path(Path("ic000.ico")).parent_path());
+    EXPECT_EQ(fs::path(first).filename().string().rfind(".~", 0), 0u) << first;
+}
+
+// A finished file takes the place of whatever had the name; a folder keeps its name and the
+// file stays under its own for the caller to remove.
+TEST_F(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
+    for (const EntryCase& c : kEntries) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("out.ico");
+        Plant(c.entry, name);
+        morvane_test::PlaceFile(name, std::string("complete"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+        EXPECT_EQ(ReadAll(name), "complete");
+        ExpectTargetsUntouched();
+        fs::remove(name);
+    }
+    std::string temp;
+    File f;
+    f.fd = CreateFileBeside(Path("folder"), temp);
+    ASSERT_GE(f.fd, 0);
+    f.name = temp;
+    EXPECT_FALSE(PutInPlace(f, Path("folder")));
+    CloseFile(f);
+    EXPECT_TRUE(fs::is_directory(Path("folder")));
+    EXPECT_TRUE(fs::exists(temp));
+}
+
+// ResetPlaced opens the file that was put in place, and nothing that took its name afterwards.
+TEST_F(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
+    const std::string name = Path("out.ico");
+    morvane_test::PlaceFile(name, std::string("placed"));
+    File f;
+    AssignFile(f, name);
+    ResetPlaced(f);
+    char buf[6];
+    BlockRead(f, buf, 6);
+    CloseFile(f);
+    EXPECT_EQ(std::string(buf, 6), "placed");
+
+    fs::rename(name, Path("moved.ico"));
+    const EntryCase swaps[] = {
+        {"a link to the placed file itself", Entry::None},
+        {"another regular file", Entry::File},
+        {"a link to a file", Entry::LinkToFile},
+        {"a link to a folder", Entry::LinkToFolder},
+        {"a named pipe", Entry::Fifo},
+    };
+    for (const EntryCase& c : swaps) {
+        SCOPED_TRACE(c.what);
+        if (c.entry == Entry::None) fs::create_symlink(Path("moved.ico"), name);
+        Plant(c.entry, name);
+        EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 2);
+        EXPECT_EQ(f.fd, -1);
+        ExpectTargetsUntouched();
+        fs::remove(name);
+    }
+    EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 2) << "the name is empty now";
+    AssignFile(f, Path("nodir/out.ico"));
+    EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 3);
 }
 
 TEST_F(RtlFiles, RenameFileReplacesTheTarget) {
