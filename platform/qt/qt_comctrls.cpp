@@ -1,0 +1,82 @@
+// Up-down controls and status bars: the Qt side of platform/vcl/comctrls.cpp.
+#include <QLabel>
+#include <QStatusBar>
+#include <algorithm>
+
+#include "platform/qt/peer_widgets.h"
+#include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_peer.h"
+#include "platform/win/messages.h"
+
+namespace qtws {
+
+namespace {
+
+using ws::PeerState;
+
+// Two arrows; a click (repeated while held) becomes CN_UPDOWN to the control's window, with
+// wParam 1 for up and 0 for down.
+class UpDownPeer final : public ControlFamily {
+public:
+    using ControlFamily::ControlFamily;
+    QWidget* Create(Peer& peer, QWidget* parent) override {
+        auto* updown = new UpDownWidget();
+        updown->setParent(parent);
+        const ws::PeerId id = peer.id;
+        QObject::connect(updown->up(), &QToolButton::clicked, updown,
+                         [this, id] { peers_.Send(id, win::CN_UPDOWN, 1, 0); });
+        QObject::connect(updown->down(), &QToolButton::clicked, updown,
+                         [this, id] { peers_.Send(id, win::CN_UPDOWN, 0, 0); });
+        return updown;
+    }
+
+protected:
+    void ApplyOwn(Peer& /*peer*/, const Change& /*change*/) override {}
+};
+
+// One simple text panel in the platform's font. The status bar keeps to the bottom edge of its
+// form's client area, full width; it is the only control that follows a resize.
+class StatusBarPeer final : public ControlFamily {
+public:
+    using ControlFamily::ControlFamily;
+    QWidget* Create(Peer& peer, QWidget* parent) override {
+        auto* bar = new QStatusBar(parent);
+        auto* text = new QLabel(bar);
+        text->setTextFormat(Qt::PlainText);
+        bar->addWidget(text, 1);
+        bar->setFont(PlatformUiFont());
+        peer.statusText = text;
+        return bar;
+    }
+    void ParentResized(Peer& peer) override { Dock(peer.widget, peer.state.height); }
+
+protected:
+    bool TakesDesignFont() const override { return false; }
+    void Place(Peer& peer, const Change& change) override {
+        if (change(&PeerState::height)) Dock(peer.widget, change.next.height);
+    }
+    void ApplyOwn(Peer& peer, const Change& change) override {
+        const PeerState& next = change.next;
+        if (change(&PeerState::text) && peer.statusText) peer.statusText->setText(DisplayText(next.text));
+        if (change(&PeerState::sizeGrip)) {
+            static_cast<QStatusBar*>(peer.widget.data())->setSizeGripEnabled(next.sizeGrip);
+        }
+    }
+
+private:
+    static void Dock(QWidget* bar, int height) {
+        QWidget* client = bar ? bar->parentWidget() : nullptr;
+        if (!client) return;
+        height = std::max(0, height);
+        bar->setGeometry(0, client->height() - height, client->width(), height);
+    }
+};
+
+}  // namespace
+
+void AddComCtrlsFamilies(Families& families, PeerTable& peers) {
+    families.Add({ws::PeerKind::UpDown}, std::make_unique<UpDownPeer>(peers));
+    families.Add({ws::PeerKind::StatusBar}, std::make_unique<StatusBarPeer>(peers));
+}
+
+}  // namespace qtws

@@ -1,0 +1,115 @@
+#include "platform/qt/qt_drops.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <algorithm>
+
+#include "platform/qt/peer_widgets.h"
+#include "platform/shell/shell.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+
+namespace qtws {
+
+namespace {
+
+bool IsLocalFile(const QUrl& url) { return url.isLocalFile() && !url.toLocalFile().isEmpty(); }
+
+// The dropped URLs that name local files, in the list's order, as file-system paths.
+std::vector<std::string> LocalPaths(const QMimeData* data) {
+    std::vector<std::string> paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls()) {
+        if (IsLocalFile(url)) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    }
+    return paths;
+}
+
+}  // namespace
+
+DropTarget::DropTarget(PeerTable& peers) : peers_(peers), relay_(std::make_unique<DropRelay>()) {
+    relay_->onDrag = [this](QWidget* over, QEvent* event) { DragEvent(over, event); };
+}
+
+DropTarget::~DropTarget() = default;
+
+// The form window takes every drag over the form; its controls and their inner widgets (an
+// editor's viewport, the up-down's buttons) refuse drops, so that Qt passes the drag up to the
+// window, and hand on any drag event that is sent to them all the same.
+void DropTarget::Relay(QWidget* widget) {
+    widget->installEventFilter(relay_.get());
+    if (!widget->isWindow()) widget->setAcceptDrops(false);
+    for (QWidget* inner : widget->findChildren<QWidget*>()) {
+        if (inner->isWindow()) continue;
+        inner->setAcceptDrops(false);
+        inner->installEventFilter(relay_.get());
+    }
+}
+
+// Asked on every pointer move of a drag: only whether one local file is among the URLs.
+bool DropTarget::Accepts(ws::PeerId form, const QMimeData* data) const {
+    Peer* p = peers_.Find(form);
+    if (!p || p->state.window == 0 || !win::WindowAcceptsDrops(p->state.window)) return false;
+    if (!data || !data->hasUrls()) return false;
+    const QList<QUrl> urls = data->urls();
+    return std::any_of(urls.begin(), urls.end(), IsLocalFile);
+}
+
+void DropTarget::DragEvent(QWidget* over, QEvent* event) {
+    auto* window = dynamic_cast<FormWindow*>(over->window());
+    const ws::PeerId form = window ? window->peer : 0;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (Accepts(form, drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        Peer* p = peers_.Find(form);
+        if (!p || !p->container || !Accepts(form, drop->mimeData())) {
+            drop->ignore();
+            return;
+        }
+        // The point in the form's client coordinates: the client area lies below the menu bar,
+        // so a drop on the menu bar is outside it.
+        const QPoint inWindow = over == window ? drop->position().toPoint()
+                                               : over->mapTo(window, drop->position().toPoint());
+        const QPoint inClient = p->container->mapFrom(window, inWindow);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Delivered from the event loop once Qt has finished the drop, so that the drag source
+        // is released before the handler runs (the handler may open a modal message box).
+        QTimer::singleShot(0, window, [this, form, paths = LocalPaths(drop->mimeData()), inClient,
+                                       inside = p->container->rect().contains(inClient)] {
+            Deliver(form, paths, inClient.x(), inClient.y(), inside);
+        });
+        return;
+    }
+    default:
+        event->ignore();
+        return;
+    }
+}
+
+void DropTarget::Deliver(ws::PeerId form, const std::vector<std::string>& paths, int x, int y, bool inClient) {
+    Peer* p = peers_.Find(form);
+    if (!p || p->state.window == 0) return;
+    const win::HWND window = p->state.window;
+    const win::HDROP drop = win::CreateDropHandle(paths, win::POINT{x, y}, inClient);
+    win::SendMessageA(window, win::WM_DROPFILES, drop, 0);
+    // A procedure that does not handle drops leaves the handle alive; it is released here.
+    // Finishing a handle that the receiver has finished does nothing: numbers are not reused.
+    win::DragFinish(drop);
+}
+
+}  // namespace qtws

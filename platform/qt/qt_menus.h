@@ -1,0 +1,30 @@
+// A form's main menu: a menu bar above the client area, with a drop-down menu for each top-level
+// item that has sub-items. A menu item's command goes to the form's window as WM_COMMAND.
+#pragma once
+#include <cstdint>
+
+#include "platform/qt/qt_peer.h"
+
+namespace qtws {
+
+class MainMenu {
+public:
+    explicit MainMenu(PeerTable& peers) : peers_(peers) {}
+
+    // Brings the form's menu bar in line with next.menu: the captions, check marks, enabled and
+    // visible flags of the actions while the items keep their shape, a new bar when it changed,
+    // no bar for an empty menu.
+    void Apply(Peer& form, const ws::PeerState& next, bool initial);
+    // The action (or drop-down's action) of the item with this command; nullptr for none.
+    static QAction* Action(const Peer& form, uint32_t command);
+
+private:
+    void Build(Peer& form);
+    void AddItems(QWidget* owner, ws::PeerId form, std::vector<MenuNode>& nodes,
+                  const std::vector<ws::MenuItemDesc>& items);
+    void Triggered(ws::PeerId form, uint32_t command);
+
+    PeerTable& peers_;
+};
+
+}  // namespace qtws
