@@ -83,6 +83,7 @@ TEST_F(Browsing, OpeningThreeFilesAdoptsTheListAndShowsTheFirst) {
     EXPECT_TRUE(request.allowMultiSelect);
     EXPECT_TRUE(request.showReadOnly);
     EXPECT_TRUE(request.readOnlyChecked);
+    EXPECT_FALSE(request.sizable) << "the Open dialog cannot be resized";
 
     ASSERT_EQ(Form1->ListBox1->Items()->Count(), 3);
     EXPECT_EQ(Form1->ListBox1->Items()->Get(2), Fixture(120));

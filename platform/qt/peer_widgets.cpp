@@ -3,6 +3,11 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/qt/qt_convert.h"
 
@@ -105,6 +110,49 @@ void UpDownWidget::resizeEvent(QResizeEvent* event) {
     const int half = height() / 2;
     up_->setGeometry(0, 0, width(), half);
     down_->setGeometry(0, half, width(), height() - half);
+}
+
+MemoWidget::MemoWidget(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The strip below the last whole line is painted with the memo's background.
+    setAutoFillBackground(true);
+}
+
+void MemoWidget::FitWholeLines() {
+    // The platform's edit control puts its first line at the top of its client area and keeps a
+    // small margin at the sides only. New text brings the document's own margins back.
+    QTextFrameFormat frame = document()->rootFrame()->frameFormat();
+    if (frame.topMargin() != 0 || frame.bottomMargin() != 0 || frame.leftMargin() != 1 || frame.rightMargin() != 1) {
+        frame.setMargin(0);
+        frame.setLeftMargin(1);
+        frame.setRightMargin(1);
+        document()->rootFrame()->setFrameFormat(frame);
+    }
+    // The height of one line as the document lays it out (the font's, before any text).
+    qreal line = QFontMetricsF(font()).height();
+    const QTextBlock first = document()->firstBlock();
+    if (first.layout() && first.layout()->lineCount() > 0) line = first.layout()->lineAt(0).height();
+    const int room = contentsRect().height();
+    const int lines = std::max(1, static_cast<int>(room / line));
+    const int shown = static_cast<int>(std::ceil(lines * line));
+    const int cut = std::max(0, room - shown);
+    if (viewportMargins().bottom() != cut) setViewportMargins(0, 0, 0, cut);
+    QPalette pal = palette();
+    if (pal.color(QPalette::Window) != pal.color(QPalette::Base)) {
+        pal.setColor(QPalette::Window, pal.color(QPalette::Base));
+        setPalette(pal);
+    }
+}
+
+void MemoWidget::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    FitWholeLines();
+}
+
+void MemoWidget::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) FitWholeLines();
 }
 
 }  // namespace qtws

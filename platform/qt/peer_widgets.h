@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QImage>
 #include <QMouseEvent>
 #include <QToolButton>
@@ -127,6 +128,21 @@ protected:
         }
         return Button::event(event);
     }
+};
+
+// A memo: plain text that shows only whole lines, as the platform's edit control does. Its
+// text area is cut to the largest number of whole lines that fit (at least one), so a line
+// that would only partly fit at the bottom is not drawn at all; the strip below is filled with
+// the memo's own background.
+class MemoWidget : public QTextEdit {
+public:
+    explicit MemoWidget(QWidget* parent);
+    // Cuts the text area again after a change of font, frame or text.
+    void FitWholeLines();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };
 
 // An up-down control: two arrow buttons stacked vertically.

@@ -1,8 +1,12 @@
 #include "platform/qt/qt_dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -53,14 +57,53 @@ void SetUp(QFileDialog& dialog, const ws::FileDialogRequest& request, const QStr
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
 }
 
+// The read-only check box below the dialog's own rows, as the platform's Open dialog shows it;
+// nullptr when the request hides it.
+QCheckBox* AddReadOnlyBox(QFileDialog& dialog, const ws::FileDialogRequest& request) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!request.showReadOnly || !grid) return nullptr;
+    auto* box = new QCheckBox(QStringLiteral("読み取り専用ファイルとして開く(&R)"), &dialog);
+    box->setChecked(request.readOnlyChecked);
+    grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
+    return box;
+}
+
+// A dialog that may not be resized keeps the size it opens with and shows no size grip.
+void FixSizeUnlessSizable(QFileDialog& dialog, const ws::FileDialogRequest& request) {
+    if (request.sizable) return;
+    dialog.setSizeGripEnabled(false);
+    dialog.setFixedSize(dialog.sizeHint());
+}
+
+// A message box centred on the screen whose text wraps at half the screen's width, as the
+// platform's message box does (Qt's own box would wrap at 500 pixels on a wide screen).
 class CentredMessageBox : public QMessageBox {
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->geometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return;
+        const QRect area = screen->geometry();
+        WrapAt(area.width() / 2);
+        move(area.center() - QPoint(width() / 2, height() / 2));
+    }
+
+private:
+    void WrapAt(int limit) {
+        QLabel* label = nullptr;
+        for (QLabel* candidate : findChildren<QLabel*>()) {
+            if (candidate->text() == text()) label = candidate;
         }
+        if (!label || limit <= 0) return;
+        const QFontMetrics metrics(label->font());
+        int widest = 0;
+        for (const QString& line : text().split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
+        label->setWordWrap(widest > limit);
+        label->setFixedWidth(std::min(widest, limit));
+        setMinimumSize(0, 0);
+        setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        layout()->activate();
+        setFixedSize(sizeHint());
     }
 };
 
@@ -71,13 +114,18 @@ ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request) {
     QStringList filters;
     for (const ws::FileFilter& f : request.filters) filters << QtNameFilter(f);
     SetUp(dialog, request, filters);
+    const QCheckBox* readOnly = AddReadOnlyBox(dialog, request);
+    FixSizeUnlessSizable(dialog, request);
 
     ws::FileDialogResult result;
     result.filterIndex = request.filterIndex;
     result.readOnlyChecked = request.readOnlyChecked;
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;
-    for (const QString& file : dialog.selectedFiles()) result.files.push_back(file.toStdString());
+    if (readOnly) result.readOnlyChecked = readOnly->isChecked();
+    // The names as the file system takes them: Qt lists and returns only names it can show,
+    // and encodes each back to exactly the bytes it read.
+    for (const QString& file : dialog.selectedFiles()) result.files.push_back(QFile::encodeName(file).toStdString());
     if (!filters.isEmpty()) {
         const QString chosen = dialog.selectedNameFilter();
         for (int i = 0; i < filters.size(); ++i) {

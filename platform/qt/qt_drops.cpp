@@ -1,13 +1,12 @@
 #include "platform/qt/qt_drops.h"
 
 #include <QDropEvent>
-#include <QFile>
 #include <QMimeData>
 #include <QTimer>
-#include <QUrl>
-#include <algorithm>
+#include <string_view>
 
 #include "platform/qt/peer_widgets.h"
+#include "platform/qt/uri_list.h"
 #include "platform/shell/shell.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
@@ -16,16 +15,14 @@ namespace qtws {
 
 namespace {
 
-bool IsLocalFile(const QUrl& url) { return url.isLocalFile() && !url.toLocalFile().isEmpty(); }
-
-// The dropped URLs that name local files, in the list's order, as file-system paths.
+// The dropped local files, in the list's order, as the raw bytes of their paths. The list is
+// read by our own rules (uri_list.h), not through QUrl, which would turn a name that is not
+// UTF-8 into another name and read some URLs that name no local file as local paths.
 std::vector<std::string> LocalPaths(const QMimeData* data) {
-    std::vector<std::string> paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls()) {
-        if (IsLocalFile(url)) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-    }
-    return paths;
+    static const QString kUriList = QStringLiteral("text/uri-list");
+    if (!data || !data->hasFormat(kUriList)) return {};
+    const QByteArray list = data->data(kUriList);
+    return LocalPathsOfUriList(std::string_view(list.constData(), static_cast<size_t>(list.size())));
 }
 
 }  // namespace
@@ -49,13 +46,11 @@ void DropTarget::Relay(QWidget* widget) {
     }
 }
 
-// Asked on every pointer move of a drag: only whether one local file is among the URLs.
+// Asked on every pointer move of a drag: whether one local file is among the URLs.
 bool DropTarget::Accepts(ws::PeerId form, const QMimeData* data) const {
     Peer* p = peers_.Find(form);
     if (!p || p->state.window == 0 || !win::WindowAcceptsDrops(p->state.window)) return false;
-    if (!data || !data->hasUrls()) return false;
-    const QList<QUrl> urls = data->urls();
-    return std::any_of(urls.begin(), urls.end(), IsLocalFile);
+    return !LocalPaths(data).empty();
 }
 
 void DropTarget::DragEvent(QWidget* over, QEvent* event) {

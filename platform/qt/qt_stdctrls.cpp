@@ -69,11 +69,7 @@ class MemoPeer final : public ControlFamily {
 public:
     using ControlFamily::ControlFamily;
     QWidget* Create(Peer& /*peer*/, QWidget* parent) override {
-        auto* memo = new QTextEdit(parent);
-        memo->setAcceptRichText(false);
-        memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        memo->document()->setDocumentMargin(1);
-        return memo;
+        return new MemoWidget(parent);
     }
 
 protected:
@@ -81,7 +77,7 @@ protected:
 };
 
 void MemoPeer::ApplyOwn(Peer& peer, const Change& change) {
-    auto* memo = static_cast<QTextEdit*>(peer.widget.data());
+    auto* memo = static_cast<MemoWidget*>(peer.widget.data());
     const PeerState& next = change.next;
     if (change(&PeerState::readOnly)) {
         memo->setReadOnly(next.readOnly);
@@ -102,6 +98,7 @@ void MemoPeer::ApplyOwn(Peer& peer, const Change& change) {
     if (change(&PeerState::tabStop)) memo->setFocusPolicy(next.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
     if (change.Colours()) SetColours(memo, QPalette::Base, QPalette::Text, next);
     if (change(&PeerState::text)) memo->setPlainText(DisplayText(next.text));
+    memo->FitWholeLines();
 }
 
 // A container with its caption in the frame.

@@ -47,6 +47,7 @@ bool TOpenDialog::Execute() {
     request.fileMustExist = options_.Contains(ofFileMustExist);
     request.showReadOnly = !options_.Contains(ofHideReadOnly);
     request.readOnlyChecked = options_.Contains(ofReadOnly);
+    request.sizable = options_.Contains(ofEnableSizing);
 
     std::string savedDir = options_.Contains(ofNoChangeDir) ? CurrentDir() : std::string();
     ws::FileDialogResult result = ws::CurrentWidgetSet().RunFileDialog(request);

@@ -145,6 +145,7 @@ struct FileDialogRequest {
     bool fileMustExist = false;
     bool showReadOnly = false;     // show the read-only check box
     bool readOnlyChecked = false;
+    bool sizable = false;          // the user may resize the dialog
 };
 
 struct FileDialogResult {

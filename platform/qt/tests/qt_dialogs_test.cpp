@@ -1,5 +1,6 @@
 // The Qt widget set's modal dialogs and message boxes, answered by a timer as a user would, and
 // its message loop.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -111,6 +112,74 @@ TEST_F(QtDialogsTest, SeveralFilesComeBackInTheDialogsOrderAndCancelGivesNone) {
     result = set.RunFileDialog(request);
     EXPECT_FALSE(result.accepted);
     EXPECT_TRUE(result.files.empty());
+}
+
+TEST_F(QtDialogsTest, ReadOnlyBoxAndSizingFollowTheRequest) {
+    struct Case {
+        bool showReadOnly;
+        bool sizable;
+        bool untick;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{true, false, false}, Case{false, true, false}}) {
+        SCOPED_TRACE(std::to_string(c.showReadOnly) + std::to_string(c.sizable) + std::to_string(c.untick));
+        ws::FileDialogRequest request = OpenRequest(dir.path());
+        request.showReadOnly = c.showReadOnly;
+        request.readOnlyChecked = true;
+        request.sizable = c.sizable;
+        QStringList boxes;
+        bool ticked = false, fixed = false, grip = false;
+        ModalDriver driver([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || testing::ListedFiles(dialog).size() != 4) return false;
+            for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+                if (!box->isVisible()) continue;
+                boxes << box->text();
+                ticked = box->isChecked();
+                if (c.untick) box->click();
+            }
+            fixed = dialog->minimumSize() == dialog->maximumSize() && dialog->size() == dialog->minimumSize();
+            grip = dialog->isSizeGripEnabled();
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("a.ico");
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        });
+        const ws::FileDialogResult result = set.RunFileDialog(request);
+        EXPECT_FALSE(driver.timedOut);
+        ASSERT_TRUE(result.accepted);
+        EXPECT_EQ(result.files, std::vector<std::string>{Path("a.ico").toStdString()});
+        if (c.showReadOnly) {
+            EXPECT_EQ(boxes, QStringList{"読み取り専用ファイルとして開く(&R)"});
+            EXPECT_TRUE(ticked) << "the box starts as the request says";
+        } else {
+            EXPECT_TRUE(boxes.isEmpty());
+        }
+        EXPECT_EQ(result.readOnlyChecked, !c.untick);
+        EXPECT_EQ(fixed, !c.sizable);
+        if (!c.sizable) EXPECT_FALSE(grip);
+    }
+}
+
+TEST_F(QtDialogsTest, ChosenNamesComeBackAsTheFileSystemsBytes) {
+    // A name that is not UTF-8 beside one that is: Qt cannot show the first, so it is never
+    // offered, and no other name is ever turned into it; the second comes back byte for byte.
+    const std::string folder = QFile::encodeName(dir.path()).toStdString();
+    std::ofstream(folder + "/caf\xE9.ico") << "x";
+    std::ofstream(folder + "/café.ico") << "x";
+    ws::FileDialogRequest request = OpenRequest(dir.path());
+    QStringList listed;
+    ModalDriver driver([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || testing::ListedFiles(dialog).size() < 5) return false;
+        listed = testing::ListedFiles(dialog);
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QString::fromUtf8("café.ico"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
+    });
+    const ws::FileDialogResult result = set.RunFileDialog(request);
+    EXPECT_FALSE(driver.timedOut);
+    ASSERT_TRUE(result.accepted);
+    EXPECT_EQ(result.files, std::vector<std::string>{folder + "/caf\xC3\xA9.ico"});
+    EXPECT_FALSE(listed.contains(QString::fromUtf8("caf\xEF\xBF\xBD.ico"))) << listed.join(", ").toStdString();
 }
 
 TEST_F(QtDialogsTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {

@@ -11,10 +11,13 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <fstream>
@@ -237,6 +240,68 @@ TEST_F(QtFormsTest, SaveModeMenuSwitchesTheGroupBoxAndItsMarks) {
     EXPECT_FALSE(Action(Form1->A2)->isChecked());
     EXPECT_TRUE(Widget(Form1->Memo4)->isVisible());
     EXPECT_FALSE(Widget(Form1->ScrollBar1)->isVisible());
+}
+
+// Memos show whole lines only, as the platform's edit control does, and every memo and label
+// shows its designed lines whole: individual mode's three-line instruction fits Memo4's 50
+// pixels, and the design's next line ("e") is not drawn half under it.
+TEST_F(QtFormsTest, MemosAndLabelsShowTheirTextInWholeLines) {
+    Action(Form1->E1)->trigger();
+    Form2->Show();
+    struct Shown {
+        QTextEdit* memo;
+        qreal line;
+        int visibleLines;
+    };
+    const auto shown = [&](const vcl::TControl* control) {
+        auto* memo = qobject_cast<QTextEdit*>(Widget(control));
+        const QTextBlock first = memo->document()->firstBlock();
+        const qreal line = first.layout()->lineAt(0).height();
+        const int room = memo->viewport()->height();
+        // No partial line: the text area is a whole number of lines, or the one line there is.
+        if (room >= line) EXPECT_LT(room - static_cast<int>(room / line) * line, 1.0) << room << " / " << line;
+        return Shown{memo, line, std::max(1, static_cast<int>(room / line))};
+    };
+    for (const vcl::TControl* memo : std::initializer_list<const vcl::TControl*>{
+             Form1->Memo1, Form1->Memo2, Form1->Memo3, Form1->Memo4, Form1->Memo5, Form2->Memo1}) {
+        SCOPED_TRACE(memo->Name());
+        shown(memo);
+    }
+
+    // Memo4 in individual mode: the instruction's three lines, each on a line of its own, all
+    // inside the text area, and nothing but the background below them.
+    const Shown memo4 = shown(Form1->Memo4);
+    EXPECT_EQ(memo4.visibleLines, 3);
+    QTextBlock block = memo4.memo->document()->firstBlock();
+    for (const char* line : {"保存したいＩＣＯ画像をクリック選択", "してから「保存実行」をクリックして", "ください。"}) {
+        ASSERT_TRUE(block.isValid());
+        EXPECT_EQ(block.text(), QString::fromUtf8(line));
+        EXPECT_EQ(block.layout()->lineCount(), 1) << line << " wraps";
+        block = block.next();
+    }
+    const QImage image = memo4.memo->grab().toImage();
+    const QColor background = image.pixelColor(image.width() - 1, image.height() - 1);
+    const int textBottom = memo4.memo->viewport()->y() + static_cast<int>(std::ceil(3 * memo4.line));
+    int inked = 0;
+    for (int y = textBottom; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) inked += image.pixelColor(x, y) != background;
+    }
+    EXPECT_EQ(inked, 0) << "pixels of a fourth line below row " << textBottom;
+    int text = 0;
+    for (int y = 0; y < textBottom; ++y) {
+        for (int x = 0; x < image.width(); ++x) text += image.pixelColor(x, y) == Qt::white;
+    }
+    EXPECT_GT(text, 200) << "the instruction is drawn in white";
+
+    // Labels show their whole captions.
+    for (const vcl::TControl* label : std::initializer_list<const vcl::TControl*>{
+             Form1->Label1, Form1->Label2, Form1->Label4, Form1->Label5, Form2->Label1, Form2->Label2}) {
+        SCOPED_TRACE(label->Name());
+        QWidget* widget = Widget(label);
+        EXPECT_GE(widget->width(), widget->sizeHint().width());
+        EXPECT_GE(widget->height(), widget->sizeHint().height());
+    }
+    Form2->Hide();
 }
 
 TEST_F(QtFormsTest, PressOnTheBoardPicksTheIconUnderItInIndividualMode) {

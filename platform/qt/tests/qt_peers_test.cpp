@@ -405,6 +405,23 @@ TEST_F(QtPeersTest, DropsOfLocalFilesReachTheFormsWindowFromAnywhereOnIt) {
     EXPECT_FALSE(testing::DragAndDrop(W(kPanel), {300, 200}, text, testing::DragRoute::Window));
     EXPECT_TRUE(seen.empty());
 
+    // A list as a file manager sends it: only the local files that were dropped arrive, each
+    // by the exact bytes of its name (one that is not UTF-8 included); a URL of another
+    // machine, a relative one, an encoded NUL or a name cut by '#' or '?' opens nothing.
+    QMimeData raw;
+    raw.setData("text/uri-list",
+                "file://server/tmp/c.exe\r\nfile:c.exe\r\nfile:../c.exe\r\nfile:///tmp/caf%E9.dll\r\n"
+                "file:///tmp/c.exe%00.txt\r\nfile:///tmp/c.exe#x\r\nfile:///tmp/c.exe?x\r\n"
+                "file://localhost/tmp/%E6%97%A5%E6%9C%AC.dll\r\n");
+    EXPECT_TRUE(testing::DragAndDrop(W(kPanel), {300, 200}, raw, testing::DragRoute::Window));
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].paths, (std::vector<std::string>{"/tmp/caf\xE9.dll", "/tmp/日本.dll"}));
+    seen.clear();
+    QMimeData foreign;
+    foreign.setData("text/uri-list", "file://server/tmp/c.exe\r\nfile:c.exe\r\n");
+    EXPECT_FALSE(testing::DragAndDrop(W(kPanel), {300, 200}, foreign, testing::DragRoute::Window));
+    EXPECT_TRUE(seen.empty());
+
     // Refused again once the window stops accepting drops.
     win::DragAcceptFiles(form.window, 0);
     EXPECT_FALSE(testing::DragAndDrop(W(kMemo), {5, 7}, *data, testing::DragRoute::Window));

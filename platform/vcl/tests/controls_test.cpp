@@ -432,6 +432,7 @@ TEST_F(Controls, DialogsAskTheWidgetSetAndReadBackTheAnswer) {
     EXPECT_TRUE(r.allowMultiSelect);
     EXPECT_TRUE(r.showReadOnly);
     EXPECT_TRUE(r.readOnlyChecked);
+    EXPECT_FALSE(r.sizable);
     EXPECT_EQ(open->Files()->Text(), "/a/1.exe\r\n/a/2.dll\r\n");
     EXPECT_EQ(open->FileName(), "/a/1.exe");
     EXPECT_EQ(open->FilterIndex(), 2);
@@ -447,4 +448,8 @@ TEST_F(Controls, DialogsAskTheWidgetSetAndReadBackTheAnswer) {
     EXPECT_TRUE(s.overwritePrompt);
     EXPECT_FALSE(s.showReadOnly);
     EXPECT_EQ(s.defaultExt, "ico");
+    EXPECT_FALSE(s.sizable);
+    save->SetOptions({ofHideReadOnly, ofEnableSizing});
+    save->Execute();
+    EXPECT_TRUE(set.FileDialogRequests().back().sizable);
 }

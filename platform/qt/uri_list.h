@@ -1,0 +1,26 @@
+// The local files named by a dropped text/uri-list, as the raw bytes of their paths.
+//
+// Kept free of Qt so that the rules can be read and tested on their own: Qt's own URL parsing
+// maps a name that is not UTF-8 to another name, reads file://server/p as /server/p and
+// resolves file:real.ico against the working folder, and every one of those would open a file
+// that was never dropped.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qtws {
+
+// The local path that one URI names, or nothing when it names no local file: only `file` URIs
+// (the scheme in any case) whose host is empty or "localhost" and whose path is absolute are
+// taken, with no query or fragment. The percent-encoded path is decoded to the name's raw bytes,
+// which need not be UTF-8; an encoded NUL or a malformed escape refuses the URI.
+std::optional<std::string> LocalPathOfUri(std::string_view uri);
+
+// The local paths of a text/uri-list in the list's order: one URI a line (CR LF or LF),
+// comment lines (starting with '#') and blank lines skipped, surrounding blanks trimmed, URIs
+// that name no local file left out.
+std::vector<std::string> LocalPathsOfUriList(std::string_view list);
+
+}  // namespace qtws
