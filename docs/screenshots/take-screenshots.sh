@@ -77,10 +77,29 @@ xdotool key k
 sleep 0.5
 import -window "$main" "$here/icons-on-board.png"
 
+# Save mode > Individual (Alt+S, E): the instruction in Memo4 beside the save button.
+xdotool windowfocus --sync "$main"
+xdotool key alt+s
+sleep 0.2
+xdotool key e
+sleep 0.5
+import -window "$main" "$here/individual-mode.png"
+
+# Help > Version information (Alt+H, V): the About box, centred on the screen.
+xdotool key alt+h
+sleep 0.2
+xdotool key v
+about=$(window_named "Morvane File" "Morvane File")
+sleep 0.3
+import -window "$about" "$here/about-box.png"
+xdotool windowfocus --sync "$about"
+xdotool key Return
+sleep 0.3
+
 xdotool windowfocus --sync "$main"
 xdotool key alt+f
 sleep 0.2
 xdotool key e
 wait "$program_pid"
 program_pid=""
-echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png"
+echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png $here/individual-mode.png $here/about-box.png"
