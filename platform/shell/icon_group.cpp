@@ -3,6 +3,7 @@
 // RT_ICON id). Both begin with a 6-byte header, and each entry begins with the same eight bytes
 // describing its image: width and height (0 meaning 256), colour count, a reserved byte, planes
 // and bits per pixel. The same group layout serves 32-, 64- and 16-bit programs.
+#include <algorithm>
 #include <vector>
 
 #include "platform/shell/icon_reader.h"
@@ -33,19 +34,52 @@ bool SameSizeAndDepth(const ImageFacts& a, const ImageFacts& b) {
 // would judge the whole image when they hold a PNG's signature and header chunk or a bitmap
 // header of up to 124 bytes, the longest the format defines. A bitmap header that says it is
 // longer still, and fits in the image, is read whole, since PeekImage asks for all of it.
-Bytes Head(Source& file, Span image, uint64_t length) {
-    Bytes head = file.Read(image.offset, image.size < length ? image.size : length);
+Bytes Completed(Source& file, Span image, Bytes head) {
     ImageFacts facts;
     if (head.size < image.size && head.Has(0, 4) && !PeekImage(head, &facts)) {
         const uint32_t headerSize = head.U32(0);
-        if (headerSize > head.size && headerSize <= image.size) head = file.Read(image.offset, headerSize);
+        if (headerSize > head.size && headerSize <= image.size) return file.Read(image.offset, headerSize);
     }
     return head;
+}
+uint64_t HeadLength(Span image, uint64_t length) { return image.size < length ? image.size : length; }
+Bytes Head(Source& file, Span image, uint64_t length) {
+    return Completed(file, image, file.Read(image.offset, HeadLength(image, length)));
 }
 // Enough for any header; the image that a directory names as the best is looked at through a
 // whole block, which holds all of a small image, so that reading it after costs nothing more.
 constexpr uint64_t kHeaderBytes = 128;
 constexpr uint64_t kBlockBytes = 4096;
+
+// The heads of many images, read in runs: images whose heads lie within kRunGap of one another
+// are read together, up to kRunBytes at a time, so that judging a directory's images costs a
+// few reads rather than one for each image.
+constexpr uint64_t kRunGap = 16 * 1024;
+constexpr uint64_t kRunBytes = 1024 * 1024;
+ImageList Heads(Source& file, const std::vector<Span>& images) {
+    std::vector<size_t> order(images.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return images[a].offset < images[b].offset; });
+    ImageList heads(images.size());
+    for (size_t first = 0; first < order.size();) {
+        const uint64_t begin = images[order[first]].offset;
+        uint64_t end = begin + HeadLength(images[order[first]], kHeaderBytes);
+        size_t last = first + 1;
+        for (; last < order.size(); ++last) {
+            const Span next = images[order[last]];
+            const uint64_t nextEnd = next.offset + HeadLength(next, kHeaderBytes);
+            if (next.offset > end + kRunGap || (nextEnd > end ? nextEnd : end) - begin > kRunBytes) break;
+            if (nextEnd > end) end = nextEnd;
+        }
+        const Bytes run = file.Read(begin, end - begin);
+        for (size_t k = first; k < last; ++k) {
+            const Span image = images[order[k]];
+            heads[order[k]] = Completed(file, image, run.Sub(image.offset - begin, HeadLength(image, kHeaderBytes)));
+        }
+        first = last;
+    }
+    return heads;
+}
 
 // How much of an image its decoding can use: a PNG stream to the end of the entry, a bitmap to
 // the end of what its header says it holds (the header, bit-field masks, a colour table of at
@@ -98,16 +132,13 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
     // Every image judged by its header, which is all that ChooseImage looks at; only the one
     // chosen is then read whole. A second look at each entry counts against the budget.
     if (!file.Visit(count)) return {};
-    ImageList heads;
     std::vector<Span> where;
-    heads.reserve(count);
     where.reserve(count);
     for (size_t i = 0; i < count && !file.work().exhausted; ++i) {
         const Span image = imageAt(i);
-        if (image.size == 0) continue;
-        heads.push_back(Head(file, image, kHeaderBytes));
-        where.push_back(image);
+        if (image.size != 0) where.push_back(image);
     }
+    const ImageList heads = Heads(file, where);
     const int chosen = ChooseImage(heads);
     ImageFacts facts;
     if (chosen < 0 || !PeekImage(heads[static_cast<size_t>(chosen)], &facts)) return {};
