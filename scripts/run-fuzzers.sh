@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for the given number of seconds each (default
-# 600), seeded with the fixture files. New inputs go to a working corpus under the build
-# directory; crashes are written to <builddir>/fuzz-artifacts/.
+# 600), seeded with the fixture files and with the hostile shapes of the tests (many overlapping
+# images that claim megabytes, groups of tens of thousands of images, directories out of order),
+# made to fit the largest input (default 262144 bytes; 4194304 lets those shapes be their full
+# size). New inputs go to a working corpus under the build directory, one per input size;
+# crashes are written to <builddir>/fuzz-artifacts/.
 #
-# Usage: scripts/run-fuzzers.sh <builddir> [seconds]
+# Usage: scripts/run-fuzzers.sh <builddir> [seconds] [max_len]
 set -euo pipefail
 
-build=${1:?usage: run-fuzzers.sh <builddir> [seconds]}
+build=${1:?usage: run-fuzzers.sh <builddir> [seconds] [max_len]}
 seconds=${2:-600}
+max_len=${3:-262144}
 root=$(cd "$(dirname "$0")/.." && pwd)
 seeds="$root/tests/fixtures"
 
@@ -22,15 +26,16 @@ mkdir -p "$artifacts"
 status=0
 for target in "${targets[@]}"; do
   name=$(basename "$target")
-  corpus="$build/fuzz-corpus/$name"
+  corpus="$build/fuzz-corpus/$name-$max_len"
   mkdir -p "$corpus"
   # The seed corpus: every fixture file (icons, cursors, PE and NE programs), flattened.
   find "$seeds" -type f \( -name '*.ico' -o -name '*.cur' -o -name '*.dll' -o -name '*.exe' -o -name '*.icl' \) \
     -size -2M -print0 | while IFS= read -r -d '' f; do
       cp -n "$f" "$corpus/seed-$(echo "$f" | md5sum | cut -c1-12)" 2>/dev/null || true
     done
+  "$build/fuzz/write_crafted_seeds" "$corpus" "$max_len"
   echo "== $name for ${seconds}s"
-  if ! "$target" "$corpus" -max_total_time="$seconds" -max_len=262144 -rss_limit_mb=2048 \
+  if ! "$target" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-"; then
     echo "run-fuzzers: $name found a problem; see $artifacts" >&2
     status=1

@@ -46,10 +46,11 @@ uint64_t HeadLength(Span image, uint64_t length) { return image.size < length ? 
 Bytes Head(Source& file, Span image, uint64_t length) {
     return Completed(file, image, file.Read(image.offset, HeadLength(image, length)));
 }
-// Enough for any header; the image that a directory names as the best is looked at through a
-// whole block, which holds all of a small image, so that reading it after costs nothing more.
+// Enough for any header. The image that a directory names as the best is looked at through its
+// first 16 KiB, which hold all of a small image (48 x 48 at 32 bits fits), so that taking it
+// after costs no second read.
 constexpr uint64_t kHeaderBytes = 128;
-constexpr uint64_t kBlockBytes = 4096;
+constexpr uint64_t kSmallImageBytes = 16 * 1024;
 
 // The heads of many images, read in runs: images whose heads lie within kRunGap of one another
 // are read together, up to kRunBytes at a time, so that judging a directory's images costs a
@@ -124,7 +125,7 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
     }
     if (best < count) {
         const Span where = imageAt(best);
-        const Bytes head = Head(file, where, kBlockBytes);
+        const Bytes head = Head(file, where, kSmallImageBytes);
         ImageFacts facts;
         if (PeekImage(head, &facts) && SameSizeAndDepth(facts, bestFacts)) return ReadImage(file, where, head, facts);
     }

@@ -196,7 +196,7 @@ Bytes NeFile(const NeShape& s) {
     Put16(f, kNe + 0x26, static_cast<uint32_t>(tableEnd - kNe));  // resident names after it
     Put16(f, kTable, shift);
 
-    const Bytes group = GroupData(s.images, s.manyIcons ? kSmallImage : kEightMiB);
+    const Bytes group = GroupData(s.images, s.manyIcons ? kSmallImage : s.imageBytes);
     const size_t groupAt = Align(f.size(), unit);
     f.resize(groupAt);
     f.insert(f.end(), group.begin(), group.end());
@@ -224,7 +224,7 @@ Bytes NeFile(const NeShape& s) {
             Put16(f, e + 6, 0x8000 | (icons - k));
         } else {
             Put16(f, e, static_cast<uint32_t>(imagesAt / unit + k));
-            Put16(f, e + 2, kEightMiB / unit);
+            Put16(f, e + 2, s.imageBytes / unit);
             Put16(f, e + 6, 0x8000 | (k + 1));
         }
         Put16(f, e + 4, 0x1C30);
@@ -233,7 +233,7 @@ Bytes NeFile(const NeShape& s) {
         PutImageHeader(f, imagesAt);
     } else {
         for (uint32_t k = 0; k < icons; ++k) PutImageHeader(f, imagesAt + size_t{k} * unit);
-        f.resize(imagesAt + size_t{icons - 1} * unit + kEightMiB, 0);
+        f.resize(imagesAt + size_t{icons - 1} * unit + s.imageBytes, 0);
     }
     return f;
 }
@@ -247,6 +247,23 @@ std::vector<Named> AllShapes() {
                                                  .imageBytes = kEightMiB, .spacing = 4096})});
     shapes.push_back({"ne-group65535-outoforder.dll", NeFile({})});
     shapes.push_back({"ne-256x8MiB.dll", NeFile({.images = 256, .manyIcons = false})});
+    return shapes;
+}
+
+std::vector<Named> SeedShapes(uint32_t maxBytes) {
+    // Images and entries in proportion to the room: 64 images of 2 MiB in 4 MiB, 16 of 128 KiB
+    // in 256 KiB; groups of 65,535 images where they fit, of 4,096 otherwise.
+    const bool large = maxBytes >= (4u << 20);
+    const uint32_t images = large ? 64 : 16, imageBytes = large ? 2u << 20 : 128u << 10;
+    const uint32_t group = large ? 65535 : 4096;
+    std::vector<Named> shapes;
+    shapes.push_back({"cursor", IconFile(2, images, imageBytes, 4096)});
+    shapes.push_back({"baddepth", IconFile(1, images, imageBytes, 4096)});
+    shapes.push_back({"pe-group-outoforder", PeFile({.images = group, .sharedLanguages = 2 * group})});
+    shapes.push_back({"pe-overlapping", PeFile({.images = images, .descending = false, .sharedLanguages = 0,
+                                                .imageBytes = imageBytes, .spacing = 4096})});
+    shapes.push_back({"ne-group-outoforder", NeFile({.images = group})});
+    shapes.push_back({"ne-overlapping", NeFile({.images = images, .manyIcons = false, .imageBytes = imageBytes})});
     return shapes;
 }
 

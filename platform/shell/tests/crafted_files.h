@@ -40,11 +40,12 @@ Bytes PeFile(const PeShape& shape);
 // first of an invalid depth). With `manyIcons`, its RT_ICON block fills the rest of a 64 KiB
 // resource table with ids from the highest down, all leading to one small image, so most of
 // the group's ids are missing; otherwise it lists the ids 1 ... `images`, each image claiming
-// 8 MiB and starting 4 KiB after the previous one.
+// `imageBytes` (a multiple of 4 KiB) and starting 4 KiB after the previous one.
 struct NeShape {
     uint32_t groups = 50;
     uint32_t images = 65535;
     bool manyIcons = true;
+    uint32_t imageBytes = 8u << 20;
 };
 Bytes NeFile(const NeShape& shape);
 
@@ -54,5 +55,8 @@ struct Named {
     Bytes bytes;
 };
 std::vector<Named> AllShapes();
+// The same shapes made smaller, for a fuzzer's inputs of at most `maxBytes` (4 MiB or 256 KiB):
+// fewer images that claim less, and groups and directories of fewer entries.
+std::vector<Named> SeedShapes(uint32_t maxBytes);
 
 }  // namespace crafted
