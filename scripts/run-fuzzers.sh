@@ -21,6 +21,20 @@ if [ ${#targets[@]} -eq 0 ]; then
   exit 1
 fi
 
+# A target must keep its scratch data out of every folder: a file that it created or opened for
+# writing by name (in /tmp, say) could be a link that someone planted there. One input is run
+# under strace, and any such open fails the run.
+check_no_named_scratch() {
+  local target=$1 input=$2 opened
+  opened=$(strace -f -qq -e trace=open,openat,creat -e status=successful "$target" -runs=1 "$input" 2>&1 >/dev/null |
+             grep -E 'O_CREAT|O_WRONLY|O_RDWR|creat\(' || true)
+  if [ -n "$opened" ]; then
+    echo "run-fuzzers: $(basename "$target") writes a file by name:" >&2
+    echo "$opened" >&2
+    return 1
+  fi
+}
+
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 status=0
@@ -34,8 +48,14 @@ for target in "${targets[@]}"; do
       cp -n "$f" "$corpus/seed-$(echo "$f" | md5sum | cut -c1-12)" 2>/dev/null || true
     done
   "$build/fuzz/write_crafted_seeds" "$corpus" "$max_len"
+  if ! check_no_named_scratch "$target" "$(find "$corpus" -name 'seed-crafted-*' -print -quit)"; then
+    status=1
+    continue
+  fi
   echo "== $name for ${seconds}s"
-  if ! "$target" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=2048 \
+  # Inputs may take the whole max_len from the start (libFuzzer otherwise grows its limit slowly
+  # from the largest seed, and a short run never reaches the larger sizes).
+  if ! "$target" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-"; then
     echo "run-fuzzers: $name found a problem; see $artifacts" >&2
     status=1

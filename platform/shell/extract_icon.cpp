@@ -110,6 +110,9 @@ bool Source::Visit(uint64_t count) {
 }
 
 HICON ExtractIconFrom(Source& file, UINT index) {
+    // The first block, where every format has its headers, read first by every kind of source
+    // alike, so that a file and the same bytes in memory keep the same account of their reads.
+    if (file.Read(0, 1).size == 0) return 0;
     if (index == kCountIndex) {
         const uint32_t count = CountIcons(file);
         return file.work().exhausted ? 0 : count;
@@ -146,7 +149,6 @@ public:
         struct stat now {};
         if (fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size <= 0) return;
         size_ = static_cast<uint64_t>(now.st_size);
-        if (Read(0, 1).size == 0) size_ = 0;  // the first block, where every format has its headers
     }
     ~FileSource() override {
         if (fd_ >= 0) close(fd_);
