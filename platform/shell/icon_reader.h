@@ -42,6 +42,10 @@ struct Bytes {
     }
 };
 
+// The largest image that is read: a 1024 x 1024 32-bit bitmap with its mask and header fits
+// well inside; an entry that claims more is refused rather than read.
+constexpr uint64_t kMaxImageBytes = 8u << 20;
+
 // The work of one call, and its bounds. A real file's icon needs a few kilobytes of structures
 // and one image; a file whose counts and sizes claim more is read only up to these budgets, and
 // past either one the call ends as for a damaged file (0, or no icon). Bytes are counted as the
@@ -52,8 +56,8 @@ struct Work {
     uint64_t entriesVisited = 0;  // directory and table entries examined
     bool exhausted = false;       // a budget was reached: the call gives nothing
 };
-// The largest image (kMaxImageBytes) with room to spare for the structures that lead to it.
-constexpr uint64_t kReadBudget = 12u << 20;
+// The largest image, with room to spare for the structures that lead to it.
+constexpr uint64_t kReadBudget = kMaxImageBytes + (4u << 20);
 // The largest directories of real programs hold a few thousand entries; a reader that looks at
 // each entry at most a few times stays far below this, while a directory that claims the most
 // that its 16-bit counts allow cannot even be walked once.
@@ -118,10 +122,6 @@ struct Span {
     uint64_t offset = 0;
     uint64_t size = 0;
 };
-
-// The largest image that is read: a 1024 x 1024 32-bit bitmap with its mask and header fits
-// well inside; an entry that claims more is refused rather than read.
-constexpr uint64_t kMaxImageBytes = 8u << 20;
 
 // The images that one icon (an icon file, or an icon group of a program) offers, as the
 // bytes of each image: a bitmap with its AND mask, or a PNG stream.
