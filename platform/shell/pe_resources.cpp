@@ -176,24 +176,35 @@ class IdFinder {
 public:
     IdFinder(const PeImage& pe, const Directory& dir) : pe_(pe), dir_(dir) {}
 
-    // The first entry with integer id `id`, or dir.count when there is none.
-    size_t Find(uint32_t id) {
-        const size_t found = Search(id);
+    // The first entry with integer id `id` and its target, or dir.count when there is none.
+    size_t Find(uint32_t id, uint32_t* target) {
+        const size_t found = Search(id, target);
         if (found != dir_.count) return found;
         if (!indexed_) BuildIndex();
-        const auto it = std::lower_bound(index_.begin(), index_.end(), std::pair<uint32_t, size_t>{id, 0});
-        return it != index_.end() && it->first == id ? it->second : dir_.count;
+        const auto it = std::lower_bound(index_.begin(), index_.end(), Indexed{id, 0, 0},
+                                         [](const Indexed& a, const Indexed& b) { return a.id < b.id; });
+        if (it == index_.end() || it->id != id) return dir_.count;
+        *target = it->target;
+        return it->position;
     }
 
 private:
-    size_t Search(uint32_t id) const {
+    struct Indexed {
+        uint32_t id;
+        uint32_t target;
+        size_t position;
+    };
+
+    size_t Search(uint32_t id, uint32_t* target) const {
         size_t low = dir_.namedCount, high = dir_.count;  // the first entry not below id is in [low, high]
         bool readable = true;
-        uint32_t name = 0, target;
+        size_t read = dir_.count;  // the entry that name and *target hold
+        uint32_t name = 0;
         // Narrows the range by entry i, when it lies inside it.
         auto probe = [&](size_t i) {
             if (i < low || i >= high || !readable) return;
-            readable = ReadEntry(pe_, dir_, i, &name, &target);
+            readable = ReadEntry(pe_, dir_, i, &name, target);
+            read = i;
             if (readable && name < id) {
                 low = i + 1;
             } else {
@@ -207,26 +218,27 @@ private:
             probe(guess);
         }
         while (readable && low < high) probe(low + (high - low) / 2);
-        if (readable && low < dir_.count && ReadEntry(pe_, dir_, low, &name, &target) && name == id) return low;
-        return dir_.count;
+        if (!readable || low >= dir_.count) return dir_.count;
+        if (read != low && !ReadEntry(pe_, dir_, low, &name, target)) return dir_.count;
+        return name == id ? low : dir_.count;
     }
 
-    // The integer ids with the position of their first entry, sorted by id.
+    // The integer ids with their targets and the position of their first entry, sorted by id.
     void BuildIndex() {
         indexed_ = true;
         const Entries all = AllEntries(pe_, dir_);
         if (all.bytes.size == 0) return;
         index_.reserve(dir_.count - dir_.namedCount);
         for (size_t i = dir_.namedCount; i < dir_.count; ++i) {
-            if ((all.Name(i) & kHighBit) == 0) index_.emplace_back(all.Name(i), i);
+            if ((all.Name(i) & kHighBit) == 0) index_.push_back({all.Name(i), all.Target(i), i});
         }
-        std::sort(index_.begin(), index_.end());
+        std::stable_sort(index_.begin(), index_.end(), [](const Indexed& a, const Indexed& b) { return a.id < b.id; });
     }
 
     const PeImage& pe_;
     Directory dir_;
     bool indexed_ = false;
-    std::vector<std::pair<uint32_t, size_t>> index_;
+    std::vector<Indexed> index_;
 };
 
 // The language entry that a resource's language directory offers: language neutral if present,
@@ -302,10 +314,10 @@ Bytes PeGroupImage(Source& file, GroupRef ref) {
     Directory root, groups, icons;
     if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, &icons)) return {};
 
-    const size_t index = ref.byId ? IdFinder(pe, groups).Find(ref.value) : ref.value;
     uint32_t name, target;
+    const size_t index = ref.byId ? IdFinder(pe, groups).Find(ref.value, &target) : ref.value;
     Directory groupLanguages;
-    if (index >= groups.count || !ReadEntry(pe, groups, index, &name, &target) ||
+    if (index >= groups.count || (!ref.byId && !ReadEntry(pe, groups, index, &name, &target)) ||
         !Descend(pe, target, {root.offset, groups.offset}, &groupLanguages)) {
         return {};
     }
@@ -319,9 +331,8 @@ Bytes PeGroupImage(Source& file, GroupRef ref) {
     IdFinder iconIds(pe, icons);
     std::unordered_map<uint32_t, uint32_t> chosenIn;  // language directory offset -> its entry's target
     return GroupImage(file, group, [&](uint16_t id) -> Span {
-        const size_t i = iconIds.Find(id);
         Directory iconLanguages;
-        if (i == icons.count || !ReadEntry(pe, icons, i, &name, &target) ||
+        if (iconIds.Find(id, &target) == icons.count ||
             !Descend(pe, target, {root.offset, icons.offset}, &iconLanguages)) {
             return {};
         }
