@@ -2,6 +2,12 @@
 // convert it to 16 colours as the icon save does. The same DLL's icons extracted by wrestool
 // (icoutils), when it is installed, are timed in the same run and the ratio is printed. Then the
 // peak memory of a child process that does the work, for a small and a large DLL.
+//
+// Beside the real large DLL, a page of each hostile shape that the tests use (generated at the
+// start into a fresh folder under /tmp, removed at the end): icon files and DLLs whose images
+// claim 8 MiB each and start 4 KiB apart, and DLLs with a group of 65,535 images and
+// directories out of order. A page of any of them should cost no more than a page of the real
+// DLL; the work of one call on each (bytes read, entries examined, memory) is printed.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,7 +22,9 @@
 
 #include "bench/bench_support.h"
 #include "platform/gdi/gdi.h"
+#include "platform/shell/icon_reader.h"
 #include "platform/shell/shell.h"
+#include "platform/shell/tests/crafted_files.h"
 
 namespace {
 
@@ -92,10 +100,53 @@ long PeakRssKb(const std::string& path, win::UINT limit) {
     return usage.ru_maxrss;
 }
 
+// The hostile shapes written to `folder`: their paths, in the order of crafted::AllShapes.
+std::vector<std::string> WriteCraftedShapes(const std::string& folder) {
+    std::vector<std::string> paths;
+    for (const crafted::Named& shape : crafted::AllShapes()) {
+        const std::string path = folder + "/" + shape.name;
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (f == nullptr || std::fwrite(shape.bytes.data(), 1, shape.bytes.size(), f) != shape.bytes.size()) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            std::exit(1);
+        }
+        std::fclose(f);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+// The work of the count and of icon 0 of each shape, and the memory of a child showing a page.
+void PrintCraftedWork(const std::vector<std::string>& paths) {
+    std::printf("\nOne call on each hostile shape (bytes brought in = the block cache's memory)\n");
+    std::printf("%-30s %10s %6s %12s %9s %6s %12s\n", "file", "bytes", "count", "icon 0 read", "entries",
+                "icon", "page RSS KiB");
+    for (const std::string& path : paths) {
+        win::icons::Work work;
+        const auto count = static_cast<win::UINT>(win::icons::ExtractIconFromPath(path.c_str(), kCount, &work));
+        const win::HICON icon = win::icons::ExtractIconFromPath(path.c_str(), 0, &work);
+        if (icon != 0) win::DestroyIcon(icon);
+        std::printf("%-30s %10ju %6u %12ju %9ju %6s %12ld\n", std::filesystem::path(path).filename().c_str(),
+                    static_cast<uintmax_t>(std::filesystem::file_size(path)), count,
+                    static_cast<uintmax_t>(work.bytesRead), static_cast<uintmax_t>(work.entriesVisited),
+                    icon != 0 ? "yes" : work.exhausted ? "budget" : "no", PeakRssKb(path, 50));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const std::string folder = bench::FreshFolder("crafted");
+    if (folder.empty()) return 1;
+    const std::vector<std::string> crafted = WriteCraftedShapes(folder);
+    for (const std::string& path : crafted) {
+        // One page of the browser on a hostile file, as BM_MorvaneOnePage on the real DLL.
+        const std::string name = "BM_MorvaneOnePage/" + std::filesystem::path(path).filename().string();
+        benchmark::RegisterBenchmark(name.c_str(), [path](benchmark::State& state) {
+            for (auto _ : state) benchmark::DoNotOptimize(ExtractAll(path, 50));
+        })->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
     bench::RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -114,6 +165,9 @@ int main(int argc, char** argv) {
                 static_cast<uintmax_t>(std::filesystem::file_size(kSmallDll)),
                 std::filesystem::path(kLargeDll).filename().c_str(),
                 static_cast<uintmax_t>(std::filesystem::file_size(kLargeDll)));
+    PrintCraftedWork(crafted);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     benchmark::Shutdown();
     return 0;
 }

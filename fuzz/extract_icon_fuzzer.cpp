@@ -2,11 +2,14 @@
 // counts the icons, extracts every index (at most 64) and resource ids 2 to 4 (index -1 is the
 // count), takes each icon's bitmaps and converts them to 4 and 1 bits, and releases everything;
 // any handle left over is a leak and stops the run. The bytes are also written to a real file
-// and read through ExtractIconA, whose file reader must agree with the reader of memory.
+// and read through the file reader of ExtractIconA, which must agree with the reader of memory
+// in its result and in the work it does (bytes read, entries examined). That file is anonymous
+// (memfd_create), reached through /proc/self/fd: it has no name in any folder that another
+// user could plant a link at or read.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
+#include <sys/mman.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -49,21 +52,28 @@ void Exercise(win::HICON icon) {
     win::DestroyIcon(icon);
 }
 
+// The anonymous file that each input is written to, opened once for the whole run.
+int ScratchDescriptor() {
+    static const int fd = memfd_create("morvane-fuzz", MFD_CLOEXEC);
+    if (fd < 0) abort();
+    return fd;
+}
+
 const std::string& ScratchFile() {
-    static const std::string path = "/tmp/morvane-fuzz-" + std::to_string(getpid()) + ".bin";
+    static const std::string path = "/proc/self/fd/" + std::to_string(ScratchDescriptor());
     return path;
 }
 
 void WriteScratch(const uint8_t* data, size_t size) {
-    const int fd = open(ScratchFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) abort();
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
+    const int fd = ScratchDescriptor();
+    if (ftruncate(fd, 0) != 0) abort();
+    for (off_t at = 0; size > 0;) {
+        const ssize_t n = pwrite(fd, data, size, at);
         if (n <= 0) abort();
         data += n;
+        at += n;
         size -= static_cast<size_t>(n);
     }
-    close(fd);
 }
 
 }  // namespace
@@ -78,14 +88,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     WriteScratch(data, size);
     if (win::ExtractIconA(0, ScratchFile().c_str(), 0xFFFFFFFFu) != count) abort();
     for (uint32_t i = 0; i < limit && i < 4; ++i) {
-        const win::HICON fromFile = win::ExtractIconA(0, ScratchFile().c_str(), i);
-        const win::HICON fromMemory = win::icons::ExtractIconFromBytes(file, i);
+        // Both readers also do the same work, so that they run out of budget alike.
+        win::icons::Work fileWork;
+        const win::HICON fromFile = win::icons::ExtractIconFromPath(ScratchFile().c_str(), i, &fileWork);
+        win::icons::MemorySource memory(file);
+        const win::HICON fromMemory = win::icons::ExtractIconFrom(memory, i);
+        if (fileWork.bytesRead != memory.work().bytesRead || fileWork.entriesVisited != memory.work().entriesVisited ||
+            fileWork.exhausted != memory.work().exhausted) {
+            abort();
+        }
         if ((fromFile == 0) != (fromMemory == 0)) abort();
         if (fromFile && win::GetIconImage(fromFile)->pixels != win::GetIconImage(fromMemory)->pixels) abort();
         Exercise(fromFile);
         Exercise(fromMemory);
     }
-    unlink(ScratchFile().c_str());
     if (win::LiveIconCount() != 0 || win::LiveBitmapCount() != 0) abort();
     return 0;
 }

@@ -9,6 +9,7 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
   icoutils nsis
+  strace
 )
 
 missing=()

@@ -78,8 +78,45 @@ uint32_t CountIcons(Source& file) {
 
 }  // namespace
 
+Bytes Source::Read(uint64_t offset, uint64_t length) {
+    if (length == 0 || !Has(offset, length) || work_.exhausted) return {};
+    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
+        if (offset >= it->offset && offset + length <= it->offset + it->bytes.size) {
+            return it->bytes.Sub(offset - it->offset, length);
+        }
+    }
+    const uint64_t begin = offset & ~(kBlock - 1);
+    const uint64_t blocksEnd = (offset + length + kBlock - 1) & ~(kBlock - 1);
+    const uint64_t size = (blocksEnd < Size() ? blocksEnd : Size()) - begin;
+    if (size > kReadBudget - work_.bytesRead) {
+        work_.exhausted = true;
+        return {};
+    }
+    Piece piece{begin, {}, nullptr};
+    piece.bytes = Fetch(begin, static_cast<size_t>(size), &piece.owner);
+    if (piece.bytes.size != size) return {};
+    work_.bytesRead += size;
+    pieces_.push_back(std::move(piece));
+    return pieces_.back().bytes.Sub(offset - begin, length);
+}
+
+bool Source::Visit(uint64_t count) {
+    if (work_.exhausted || count > kEntryBudget - work_.entriesVisited) {
+        work_.exhausted = true;
+        return false;
+    }
+    work_.entriesVisited += count;
+    return true;
+}
+
 HICON ExtractIconFrom(Source& file, UINT index) {
-    if (index == kCountIndex) return CountIcons(file);
+    // The first block, where every format has its headers, read first by every kind of source
+    // alike, so that a file and the same bytes in memory keep the same account of their reads.
+    if (file.Read(0, 1).size == 0) return 0;
+    if (index == kCountIndex) {
+        const uint32_t count = CountIcons(file);
+        return file.work().exhausted ? 0 : count;
+    }
     GroupRef ref;
     if (static_cast<int32_t>(index) < 0) {
         ref.byId = true;
@@ -88,7 +125,8 @@ HICON ExtractIconFrom(Source& file, UINT index) {
     } else {
         ref.value = index;
     }
-    return MakeIcon(ImageOf(file, KindOf(file), ref));
+    const Bytes chosen = ImageOf(file, KindOf(file), ref);
+    return file.work().exhausted ? 0 : MakeIcon(chosen);
 }
 
 HICON ExtractIconFromBytes(Bytes file, UINT index) {
@@ -96,16 +134,12 @@ HICON ExtractIconFromBytes(Bytes file, UINT index) {
     return ExtractIconFrom(source, index);
 }
 
-}  // namespace icons
-
 namespace {
 
-// A regular file read piece by piece with pread. A piece is read together with the rest of the
-// 4 KiB blocks it touches, and kept until the call ends: the structures that lead to an icon
-// (directory entries, language directories, data entries) are small and often neighbours,
-// and on this path a system call costs far more than copying a few kilobytes. Nothing is
-// mapped: setting up and tearing down a mapping costs more than the few reads an icon needs.
-class FileSource : public icons::Source {
+// A regular file, read piece by piece with pread as Source::Read asks. Nothing is mapped:
+// setting up and tearing down a mapping costs more than the few reads an icon needs, and a
+// mapped file that shrinks meanwhile would fault.
+class FileSource : public Source {
 public:
     explicit FileSource(const char* path) {
         struct stat before {};
@@ -115,7 +149,6 @@ public:
         struct stat now {};
         if (fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size <= 0) return;
         size_ = static_cast<uint64_t>(now.st_size);
-        if (Read(0, 1).size == 0) size_ = 0;  // the first block, where every format has its headers
     }
     ~FileSource() override {
         if (fd_ >= 0) close(fd_);
@@ -125,56 +158,37 @@ public:
 
     uint64_t Size() const override { return size_; }
 
-    icons::Bytes Read(uint64_t offset, uint64_t length) override {
-        if (length == 0 || !Has(offset, length)) return {};
-        for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
-            if (offset >= it->offset && offset + length <= it->offset + it->size) {
-                return {it->bytes.get() + (offset - it->offset), static_cast<size_t>(length)};
-            }
+protected:
+    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override {
+        *owner = std::make_unique_for_overwrite<uint8_t[]>(length);
+        uint8_t* out = owner->get();
+        for (size_t done = 0; done < length;) {
+            const ssize_t got = pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return {};  // an error, or the file shrank meanwhile
+            done += static_cast<size_t>(got);
         }
-        const uint64_t begin = offset & ~(kBlock - 1);
-        const uint64_t blocksEnd = (offset + length + kBlock - 1) & ~(kBlock - 1);
-        const auto size = static_cast<size_t>((blocksEnd < size_ ? blocksEnd : size_) - begin);
-        Piece piece{begin, size, std::make_unique_for_overwrite<uint8_t[]>(size)};
-        if (!ReadExactly(piece.offset, piece.bytes.get(), piece.size)) return {};
-        pieces_.push_back(std::move(piece));
-        return {pieces_.back().bytes.get() + (offset - begin), static_cast<size_t>(length)};
+        return {out, length};
     }
 
 private:
-    static constexpr uint64_t kBlock = 4096;
-
-    // Bytes read from the file at an offset. Moving a piece keeps its bytes where they are, so
-    // views into it stay valid while pieces_ grows.
-    struct Piece {
-        uint64_t offset;
-        size_t size;
-        std::unique_ptr<uint8_t[]> bytes;
-    };
-
-    bool ReadExactly(uint64_t offset, uint8_t* out, size_t length) const {
-        while (length > 0) {
-            const ssize_t got = pread(fd_, out, length, static_cast<off_t>(offset));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;  // an error, or the file shrank meanwhile
-            out += got;
-            offset += static_cast<uint64_t>(got);
-            length -= static_cast<size_t>(got);
-        }
-        return true;
-    }
-
     int fd_ = -1;
     uint64_t size_ = 0;
-    std::vector<Piece> pieces_;
 };
 
 }  // namespace
 
-HICON ExtractIconA(HINSTANCE, const char* path, UINT index) {
+HICON ExtractIconFromPath(const char* path, UINT index, Work* work) {
     FileSource file(path);
-    if (file.Size() == 0) return 0;
-    return icons::ExtractIconFrom(file, index);
+    const HICON result = file.Size() == 0 ? 0 : ExtractIconFrom(file, index);
+    if (work) *work = file.work();
+    return result;
+}
+
+}  // namespace icons
+
+HICON ExtractIconA(HINSTANCE, const char* path, UINT index) {
+    return icons::ExtractIconFromPath(path, index, nullptr);
 }
 
 }  // namespace win

@@ -23,13 +23,14 @@ Bytes IconFileImage(Source& file) {
     const uint64_t claimed = head.U16(4);
     const uint64_t fit = (file.Size() - kHeaderSize) / kEntrySize;
     const uint64_t count = claimed < fit ? claimed : fit;
+    if (!file.Visit(count)) return {};
     const Bytes directory = file.Read(kHeaderSize, count * kEntrySize);
     if (directory.size == 0) return {};
-    return DirectoryImage(directory, kEntrySize, count, head.U16(2) == 1, [&](size_t i) -> Bytes {
+    return DirectoryImage(file, directory, kEntrySize, count, head.U16(2) == 1, [&](size_t i) -> Span {
         const uint32_t length = directory.U32(i * kEntrySize + 8);
         const uint32_t offset = directory.U32(i * kEntrySize + 12);
-        if (length == 0 || length > kMaxImageBytes) return {};
-        return file.Read(offset, length);
+        if (length == 0 || length > kMaxImageBytes || !file.Has(offset, length)) return {};
+        return {offset, length};
     });
 }
 

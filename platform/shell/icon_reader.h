@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -41,32 +42,86 @@ struct Bytes {
     }
 };
 
+// The largest image that is read: a 1024 x 1024 32-bit bitmap with its mask and header fits
+// well inside; an entry that claims more is refused rather than read.
+constexpr uint64_t kMaxImageBytes = 8u << 20;
+
+// The work of one call, and its bounds. A real file's icon needs a few kilobytes of structures
+// and one image; a file whose counts and sizes claim more is read only up to these budgets, and
+// past either one the call ends as for a damaged file (0, or no icon). Bytes are counted as the
+// source brings them in (whole 4 KiB blocks), so for a file they are also the memory that its
+// block cache holds.
+struct Work {
+    uint64_t bytesRead = 0;
+    uint64_t entriesVisited = 0;  // directory and table entries examined
+    bool exhausted = false;       // a budget was reached: the call gives nothing
+};
+// The largest image, with room to spare for the structures that lead to it.
+constexpr uint64_t kReadBudget = kMaxImageBytes + (4u << 20);
+// The largest directories of real programs hold a few thousand entries; a reader that looks at
+// each entry at most a few times stays far below this, while a directory that claims the most
+// that its 16-bit counts allow cannot even be walked once.
+constexpr uint64_t kEntryBudget = 32768;
+
 // Where a reader's bytes come from: the file, read piece by piece as the structures lead
 // there, or bytes already in memory. A view that Read returns stays valid as long as the source.
+//
+// A piece is read together with the rest of the 4 KiB blocks it touches and kept until the call
+// ends: the structures that lead to an icon (directory entries, language directories, data
+// entries) are small and often neighbours, and for a file a system call costs far more than
+// copying a few kilobytes. Both kinds of source keep the same account of pieces, so the same
+// bytes make the same calls run out of budget, whether they are read from a file or memory.
 class Source {
 public:
     virtual ~Source() = default;
     virtual uint64_t Size() const = 0;
-    // The bytes [offset, offset + length), or an empty view when they are not all there.
-    virtual Bytes Read(uint64_t offset, uint64_t length) = 0;
+    // The bytes [offset, offset + length), or an empty view when they are not all there or the
+    // read budget is spent.
+    Bytes Read(uint64_t offset, uint64_t length);
+    // Accounts for `count` entries about to be examined; false, and the call spent, when they
+    // would pass the entry budget.
+    bool Visit(uint64_t count);
     bool Has(uint64_t offset, uint64_t length) const {
         return offset <= Size() && length <= Size() - offset;
     }
+    const Work& work() const { return work_; }
+
+protected:
+    // The bytes [offset, offset + length), which lie in the source; an empty view on failure.
+    // A source that copies them keeps the copy in *owner.
+    virtual Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) = 0;
+
+private:
+    static constexpr uint64_t kBlock = 4096;
+    // Moving a piece keeps its bytes where they are, so views into it stay valid while pieces_ grows.
+    struct Piece {
+        uint64_t offset;
+        Bytes bytes;
+        std::unique_ptr<uint8_t[]> owner;
+    };
+    std::vector<Piece> pieces_;
+    Work work_;
 };
 
 class MemorySource : public Source {
 public:
     explicit MemorySource(Bytes bytes) : bytes_(bytes) {}
     uint64_t Size() const override { return bytes_.size; }
-    Bytes Read(uint64_t offset, uint64_t length) override { return bytes_.Sub(offset, length); }
+
+protected:
+    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>*) override {
+        return bytes_.Sub(offset, length);
+    }
 
 private:
     Bytes bytes_;
 };
 
-// The largest image that is read: a 1024 x 1024 32-bit bitmap with its mask and header fits
-// well inside; an entry that claims more is refused rather than read.
-constexpr uint64_t kMaxImageBytes = 8u << 20;
+// Where an image or a resource lies in a source: [offset, offset + size); size 0 for none.
+struct Span {
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
 
 // The images that one icon (an icon file, or an icon group of a program) offers, as the
 // bytes of each image: a bitmap with its AND mask, or a PNG stream.
@@ -85,16 +140,17 @@ bool IsIconFile(Source& file);
 Bytes IconFileImage(Source& file);
 
 // --- Icon directories: icon files, and icon groups shared by PE and NE resources (icon_group.cpp) ---
-// The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`,
-// where `imageAt(i)` reads the image of entry i (an empty view when there is none). An icon
-// directory (`icons`) describes each image, so only the image that it names as the best is
-// read, when its own header confirms that description. Otherwise, and for cursors, every image
-// is read and judged by its own header (ChooseImage).
-Bytes DirectoryImage(Bytes entries, size_t entrySize, size_t count, bool icons,
-                     const std::function<Bytes(size_t i)>& imageAt);
-// The image of an icon group to make the icon from, chosen by DirectoryImage; `imageOf(id)`
-// reads the RT_ICON image with that id (an empty view when there is none).
-Bytes GroupImage(Bytes group, const std::function<Bytes(uint16_t id)>& imageOf);
+// The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`
+// (which the caller has already counted with file.Visit), where `imageAt(i)` locates the image
+// of entry i (size 0 when there is none). Images are judged by their headers alone, and only
+// the one chosen is read whole. An icon directory (`icons`) describes each image, so only the
+// image that it names as the best is looked at, when its own header confirms that description.
+// Otherwise, and for cursors, every image's header is read and judged (ChooseImage).
+Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
+                     const std::function<Span(size_t i)>& imageAt);
+// The image of the icon group at `group` to make the icon from, chosen by DirectoryImage;
+// `imageOf(id)` locates the RT_ICON image with that id (size 0 when there is none).
+Bytes GroupImage(Source& file, Span group, const std::function<Span(uint16_t id)>& imageOf);
 
 // --- 32- and 64-bit programs (pe_resources.cpp) ---
 bool IsPeFile(Source& file);
@@ -147,5 +203,7 @@ IconImage Resample(const IconImage& source, int32_t width, int32_t height);
 HICON ExtractIconFrom(Source& file, UINT index);
 // The same on bytes already in memory (the fuzz target and the tests use it).
 HICON ExtractIconFromBytes(Bytes file, UINT index);
+// ExtractIconA on the file at `path`; when `work` is set, it receives the work that the call did.
+HICON ExtractIconFromPath(const char* path, UINT index, Work* work);
 
 }  // namespace win::icons

@@ -5,6 +5,10 @@
 // in units of 1 << shift, flags, id), ended by a type id of 0. An id with the top bit set is a
 // number; without it, it is the offset of a name within the table. Icon groups are type 0x800E,
 // icon images type 0x8003. Resources keep the order in which the table stores them.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "platform/shell/icon_reader.h"
 
 namespace win::icons {
@@ -44,16 +48,18 @@ public:
     }
 
     // Calls visit(entry) with the 12 bytes of each resource of `type`, in table order, until it
-    // returns false. Every block advances through the table, so the walk ends within it.
+    // returns false. Every block advances through the table, so the walk ends within it; each
+    // block and each resource of `type` counts against the call's budget.
     template <typename Visit>
     void ForEach(uint16_t type, Visit visit) const {
         uint64_t block = 2;
         while (table_.Has(block, 2) && table_.U16(block) != 0) {
-            if (!table_.Has(block, kTypeHeader)) return;
+            if (!table_.Has(block, kTypeHeader) || !file_.Visit(1)) return;
             const size_t count = table_.U16(block + 2);
             const uint64_t entries = block + kTypeHeader;
             if (!table_.Has(entries, count * kResourceEntry)) return;
             if (table_.U16(block) == type) {
+                if (!file_.Visit(count)) return;
                 for (size_t i = 0; i < count; ++i) {
                     if (!visit(table_.Sub(entries + i * kResourceEntry, kResourceEntry))) return;
                 }
@@ -64,15 +70,15 @@ public:
 
     static uint16_t Id(Bytes entry) { return entry.U16(6); }
 
-    // A resource's bytes. Lengths are rounded up to the alignment, so the last resource may
+    // Where a resource lies. Lengths are rounded up to the alignment, so the last resource may
     // reach past the end of the file: it is cut at the end.
-    Bytes Data(Bytes entry) const {
+    Span Data(Bytes entry) const {
         const uint64_t offset = uint64_t{entry.U16(0)} << shift_;
         uint64_t length = uint64_t{entry.U16(2)} << shift_;
         if (offset >= file_.Size()) return {};
         if (length > file_.Size() - offset) length = file_.Size() - offset;
         if (length > kMaxImageBytes) return {};
-        return file_.Read(offset, length);
+        return {offset, length};
     }
 
 private:
@@ -103,7 +109,7 @@ Bytes NeGroupImage(Source& file, GroupRef ref) {
     NeResources ne(file);
     if (!ne.Open()) return {};
     if (ref.byId && ref.value >= kIntegerId) return {};
-    Bytes group;
+    Span group;
     uint32_t position = 0;
     ne.ForEach(kRtGroupIcon, [&](Bytes entry) {
         const bool match = ref.byId ? ne.Id(entry) == (kIntegerId | ref.value) : position == ref.value;
@@ -112,15 +118,26 @@ Bytes NeGroupImage(Source& file, GroupRef ref) {
         group = ne.Data(entry);
         return false;
     });
-    return GroupImage(group, [&](uint16_t id) {
-        Bytes image;
-        if (id >= kIntegerId) return image;  // cannot be written as an integer id
-        ne.ForEach(kRtIcon, [&](Bytes entry) {
-            if (ne.Id(entry) != (kIntegerId | id)) return true;
-            image = ne.Data(entry);
-            return false;
-        });
-        return image;
+    if (group.size == 0) return {};
+
+    // The icons by id, from one walk of the table the first time an image is looked for; the
+    // first resource of an id is the one taken, as a walk in table order finds it.
+    std::vector<std::pair<uint16_t, Bytes>> icons;
+    bool indexed = false;
+    return GroupImage(file, group, [&](uint16_t id) -> Span {
+        if (id >= kIntegerId) return {};  // cannot be written as an integer id
+        if (!indexed) {
+            indexed = true;
+            ne.ForEach(kRtIcon, [&](Bytes entry) {
+                icons.emplace_back(ne.Id(entry), entry);
+                return true;
+            });
+            std::stable_sort(icons.begin(), icons.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        }
+        const uint16_t wanted = kIntegerId | id;
+        const auto it = std::lower_bound(icons.begin(), icons.end(), wanted,
+                                         [](const auto& a, uint16_t v) { return a.first < v; });
+        return it != icons.end() && it->first == wanted ? ne.Data(it->second) : Span{};
     });
 }
 

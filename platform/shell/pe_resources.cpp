@@ -4,7 +4,11 @@
 // languages, ending in data entries that give each resource's RVA and size. RVAs become file
 // offsets through the section table. The tree is walked at exactly those three levels, never
 // recursively, and a directory that refers back to one above it is refused, so no loop can form.
+#include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "platform/shell/icon_reader.h"
 
@@ -73,9 +77,10 @@ public:
         return Locate(resourceOffset, length, &offset) ? file_.Read(offset, length) : Bytes{};
     }
 
-    Bytes AtRva(uint64_t rva, uint64_t length) const {
+    // Where a range of RVAs lies in the file; size 0 when it does not lie in one section's data.
+    Span SpanOfRva(uint64_t rva, uint64_t length) const {
         uint64_t offset;
-        return LocateRva(rva, length, &offset) ? file_.Read(offset, length) : Bytes{};
+        return LocateRva(rva, length, &offset) ? Span{offset, length} : Span{};
     }
 
     // The file offset of a range of the resource tree, checked as At checks it, without reading.
@@ -85,6 +90,8 @@ public:
 
     // Bytes at a file offset that Locate has given.
     Bytes Read(uint64_t offset, uint64_t length) const { return file_.Read(offset, length); }
+    // Accounts for `count` entries about to be examined; false past the budget.
+    bool Visit(uint64_t count) const { return file_.Visit(count); }
 
 private:
     // The first section whose data holds the whole range decides; the range must also lie in
@@ -109,7 +116,7 @@ private:
 
 // One directory of the tree. Its entries (named ones first, then integer ids) are checked to
 // lie in the file when the directory is opened, and then read one at a time, or all at once
-// where a directory is searched entry by entry.
+// where a directory is looked through; every entry examined counts against the call's budget.
 struct Directory {
     uint32_t offset = 0;   // within the resource tree
     uint64_t entries = 0;  // file offset of the entries
@@ -126,11 +133,13 @@ struct Entries {
 };
 
 Entries AllEntries(const PeImage& pe, const Directory& dir) {
-    return {dir.count == 0 ? Bytes{} : pe.Read(dir.entries, uint64_t{dir.count} * 8)};
+    if (dir.count == 0 || !pe.Visit(dir.count)) return {};
+    return {pe.Read(dir.entries, uint64_t{dir.count} * 8)};
 }
 
 // Entry i alone; false when it cannot be read.
 bool ReadEntry(const PeImage& pe, const Directory& dir, size_t i, uint32_t* name, uint32_t* target) {
+    if (!pe.Visit(1)) return false;
     const Bytes entry = pe.Read(dir.entries + uint64_t{i} * 8, 8);
     if (entry.size == 0) return false;
     *name = entry.U32(0);
@@ -157,70 +166,131 @@ bool Descend(const PeImage& pe, uint32_t target, std::initializer_list<uint32_t>
     return ReadDirectory(pe, offset, child);
 }
 
-// The first entry with integer id `id`, or dir.count when there is none. The integer ids of a
-// directory are stored in ascending order, so a binary search finds it, reading a few entries.
-// Ids mostly follow one another without gaps, so the search looks first where `id` stands then.
-// A directory whose ids are out of order may hide an entry from the search: when the search
-// finds nothing, the entries are looked through one by one.
-size_t FindId(const PeImage& pe, const Directory& dir, uint32_t id) {
-    size_t low = dir.namedCount, high = dir.count;  // the first entry not below id is in [low, high]
-    bool readable = true;
-    uint32_t name = 0, target;
-    // Narrows the range by entry i, when it lies inside it.
-    auto probe = [&](size_t i) {
-        if (i < low || i >= high || !readable) return;
-        readable = ReadEntry(pe, dir, i, &name, &target);
-        if (readable && name < id) {
-            low = i + 1;
-        } else {
-            high = i;
-        }
+// Finds entries of a directory by integer id. The integer ids of a directory are stored in
+// ascending order, so a binary search finds one, reading a few entries; ids mostly follow one
+// another without gaps, so the search looks first where the id stands then. A directory whose
+// ids are out of order may hide an entry from the search: the first time the search finds
+// nothing, the directory is read once, whole, into an index of its ids, which answers that
+// look-up and every later one that the search cannot.
+class IdFinder {
+public:
+    IdFinder(const PeImage& pe, const Directory& dir) : pe_(pe), dir_(dir) {}
+
+    // The first entry with integer id `id` and its target, or dir.count when there is none.
+    size_t Find(uint32_t id, uint32_t* target) {
+        const size_t found = Search(id, target);
+        if (found != dir_.count) return found;
+        if (!indexed_) BuildIndex();
+        const auto it = std::lower_bound(index_.begin(), index_.end(), Indexed{id, 0, 0},
+                                         [](const Indexed& a, const Indexed& b) { return a.id < b.id; });
+        if (it == index_.end() || it->id != id) return dir_.count;
+        *target = it->target;
+        return it->position;
+    }
+
+private:
+    struct Indexed {
+        uint32_t id;
+        uint32_t target;
+        size_t position;
     };
-    probe(low);
-    if (readable && name < id) {
-        const size_t guess = dir.namedCount + (id - name);
-        probe(guess - 1);
-        probe(guess);
-    }
-    while (readable && low < high) probe(low + (high - low) / 2);
-    if (readable && low < dir.count && ReadEntry(pe, dir, low, &name, &target) && name == id) return low;
 
-    const Entries all = AllEntries(pe, dir);
-    if (all.bytes.size == 0) return dir.count;
-    for (size_t i = dir.namedCount; i < dir.count; ++i) {
-        if (all.HasId(i, id)) return i;
-    }
-    return dir.count;
-}
-
-// The data of a resource from its language directory: language neutral if present, then
-// US English, then the first one listed. `preferred`, when set, is tried first.
-Bytes LanguageData(const PeImage& pe, const Directory& dir, const uint32_t* preferred, uint32_t* chosenLanguage) {
-    const Entries languages = AllEntries(pe, dir);
-    if (languages.bytes.size == 0) return {};
-    size_t pick = dir.count;
-    const uint32_t wanted[] = {preferred ? *preferred : 0u, 0u, 0x409u};
-    for (uint32_t language : wanted) {
-        for (size_t i = 0; i < dir.count && pick == dir.count; ++i) {
-            if (languages.HasId(i, language)) pick = i;
+    size_t Search(uint32_t id, uint32_t* target) const {
+        size_t low = dir_.namedCount, high = dir_.count;  // the first entry not below id is in [low, high]
+        bool readable = true;
+        size_t read = dir_.count;  // the entry that name and *target hold
+        uint32_t name = 0;
+        // Narrows the range by entry i, when it lies inside it.
+        auto probe = [&](size_t i) {
+            if (i < low || i >= high || !readable) return;
+            readable = ReadEntry(pe_, dir_, i, &name, target);
+            read = i;
+            if (readable && name < id) {
+                low = i + 1;
+            } else {
+                high = i;
+            }
+        };
+        probe(low);
+        if (readable && name < id) {
+            const size_t guess = dir_.namedCount + (id - name);
+            probe(guess - 1);
+            probe(guess);
         }
-        if (pick != dir.count) break;
+        while (readable && low < high) probe(low + (high - low) / 2);
+        if (!readable || low >= dir_.count) return dir_.count;
+        if (read != low && !ReadEntry(pe_, dir_, low, &name, target)) return dir_.count;
+        return name == id ? low : dir_.count;
     }
-    if (pick == dir.count) pick = 0;
-    if ((languages.Target(pick) & kHighBit) != 0) return {};
-    if (chosenLanguage) *chosenLanguage = languages.Name(pick);
-    Bytes entry = pe.At(languages.Target(pick), 16);
-    if (entry.size == 0 || entry.U32(4) > kMaxImageBytes) return {};
-    return pe.AtRva(entry.U32(0), entry.U32(4));
+
+    // The integer ids with their targets and the position of their first entry, sorted by id.
+    void BuildIndex() {
+        indexed_ = true;
+        const Entries all = AllEntries(pe_, dir_);
+        if (all.bytes.size == 0) return;
+        index_.reserve(dir_.count - dir_.namedCount);
+        for (size_t i = dir_.namedCount; i < dir_.count; ++i) {
+            if ((all.Name(i) & kHighBit) == 0) index_.push_back({all.Name(i), all.Target(i), i});
+        }
+        std::stable_sort(index_.begin(), index_.end(), [](const Indexed& a, const Indexed& b) { return a.id < b.id; });
+    }
+
+    const PeImage& pe_;
+    Directory dir_;
+    bool indexed_ = false;
+    std::vector<Indexed> index_;
+};
+
+// The language entry that a resource's language directory offers: language neutral if present,
+// then US English, then the first one listed; `preferred`, when set, is tried first. Found in
+// one pass over the directory.
+bool ChooseLanguage(const PeImage& pe, const Directory& dir, const uint32_t* preferred, uint32_t* language,
+                    uint32_t* target) {
+    const Entries languages = AllEntries(pe, dir);
+    if (languages.bytes.size == 0) return false;
+    const uint32_t wanted[] = {preferred ? *preferred : 0u, 0u, 0x409u};
+    size_t found[3] = {dir.count, dir.count, dir.count};
+    for (size_t i = dir.count; i-- > 0;) {
+        for (size_t w = 0; w < 3; ++w) {
+            if (languages.HasId(i, wanted[w])) found[w] = i;
+        }
+    }
+    size_t pick = 0;
+    for (size_t f : found) {
+        if (f != dir.count) {
+            pick = f;
+            break;
+        }
+    }
+    *language = languages.Name(pick);
+    *target = languages.Target(pick);
+    return true;
 }
 
-bool TypeDirectory(const PeImage& pe, const Directory& root, uint32_t type, Directory* dir) {
+// The resource that a language directory's chosen entry describes.
+Span LanguageData(const PeImage& pe, uint32_t target) {
+    if ((target & kHighBit) != 0) return {};
+    Bytes entry = pe.At(target, 16);
+    if (entry.size == 0 || entry.U32(4) > kMaxImageBytes) return {};
+    return pe.SpanOfRva(entry.U32(0), entry.U32(4));
+}
+
+// The directories of icon groups and of icons, from one pass over the root.
+bool TypeDirectories(const PeImage& pe, const Directory& root, Directory* groups, Directory* icons) {
     const Entries types = AllEntries(pe, root);
     if (types.bytes.size == 0) return false;
+    bool haveGroups = false;
     for (size_t i = root.namedCount; i < root.count; ++i) {
-        if (types.HasId(i, type)) return Descend(pe, types.Target(i), {root.offset}, dir);
+        if (!haveGroups && types.HasId(i, kRtGroupIcon)) {
+            if (!Descend(pe, types.Target(i), {root.offset}, groups)) return false;
+            haveGroups = true;
+            if (icons == nullptr) return true;
+        } else if (icons != nullptr && icons->offset == 0 && types.HasId(i, kRtIcon)) {
+            if (!Descend(pe, types.Target(i), {root.offset}, icons)) icons->count = 0;
+            if (icons->count == 0) icons->offset = 1;  // looked at: no usable icon directory
+        }
     }
-    return false;
+    return haveGroups;
 }
 
 bool OpenTree(PeImage* pe, Directory* root) { return pe->Open() && ReadDirectory(*pe, 0, root); }
@@ -235,36 +305,44 @@ bool IsPeFile(Source& file) {
 uint32_t PeGroupCount(Source& file) {
     PeImage pe(file);
     Directory root, groups;
-    if (!OpenTree(&pe, &root) || !TypeDirectory(pe, root, kRtGroupIcon, &groups)) return 0;
+    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, nullptr)) return 0;
     return static_cast<uint32_t>(groups.count);
 }
 
 Bytes PeGroupImage(Source& file, GroupRef ref) {
     PeImage pe(file);
-    Directory root, groups;
-    if (!OpenTree(&pe, &root) || !TypeDirectory(pe, root, kRtGroupIcon, &groups)) return {};
+    Directory root, groups, icons;
+    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, &icons)) return {};
 
-    const size_t index = ref.byId ? FindId(pe, groups, ref.value) : ref.value;
     uint32_t name, target;
+    const size_t index = ref.byId ? IdFinder(pe, groups).Find(ref.value, &target) : ref.value;
     Directory groupLanguages;
-    if (index >= groups.count || !ReadEntry(pe, groups, index, &name, &target) ||
+    if (index >= groups.count || (!ref.byId && !ReadEntry(pe, groups, index, &name, &target)) ||
         !Descend(pe, target, {root.offset, groups.offset}, &groupLanguages)) {
         return {};
     }
-    uint32_t language = 0;
-    const Bytes group = LanguageData(pe, groupLanguages, nullptr, &language);
-    if (group.size == 0) return {};
+    uint32_t language = 0, chosen = 0;
+    if (!ChooseLanguage(pe, groupLanguages, nullptr, &language, &chosen)) return {};
+    const Span group = LanguageData(pe, chosen);
+    if (group.size == 0 || icons.count == 0) return {};
 
-    Directory icons;
-    if (!TypeDirectory(pe, root, kRtIcon, &icons)) return {};
-    return GroupImage(group, [&](uint16_t id) -> Bytes {
-        const size_t i = FindId(pe, icons, id);
+    // Each icon's language is chosen once per language directory: the icons of a group may
+    // share one.
+    IdFinder iconIds(pe, icons);
+    std::unordered_map<uint32_t, uint32_t> chosenIn;  // language directory offset -> its entry's target
+    return GroupImage(file, group, [&](uint16_t id) -> Span {
         Directory iconLanguages;
-        if (i == icons.count || !ReadEntry(pe, icons, i, &name, &target) ||
+        if (iconIds.Find(id, &target) == icons.count ||
             !Descend(pe, target, {root.offset, icons.offset}, &iconLanguages)) {
             return {};
         }
-        return LanguageData(pe, iconLanguages, &language, nullptr);
+        auto known = chosenIn.find(iconLanguages.offset);
+        if (known == chosenIn.end()) {
+            uint32_t unused, entry;
+            if (!ChooseLanguage(pe, iconLanguages, &language, &unused, &entry)) return {};
+            known = chosenIn.emplace(iconLanguages.offset, entry).first;
+        }
+        return LanguageData(pe, known->second);
     });
 }
 

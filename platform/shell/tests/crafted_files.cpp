@@ -1,0 +1,270 @@
+#include "platform/shell/tests/crafted_files.h"
+
+#include <algorithm>
+
+namespace crafted {
+
+namespace {
+
+constexpr uint32_t kSmallImage = 40 + 16 * 4 + 32 * 16 + 32 * 4;  // 32 x 32, 4 bits, with mask
+constexpr uint32_t kHighBit = 0x80000000u;
+constexpr uint32_t kEightMiB = 8u << 20;
+
+void Put16(Bytes& b, size_t at, uint32_t v) {
+    if (b.size() < at + 2) b.resize(at + 2);
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+void Put32(Bytes& b, size_t at, uint32_t v) {
+    Put16(b, at, v & 0xFFFF);
+    Put16(b, at + 2, v >> 16);
+}
+
+size_t Align(size_t v, size_t to) { return (v + to - 1) / to * to; }
+
+// The header of a 32 x 32 4-bit bitmap at `at`; the colour table and rows are the zeros after it.
+void PutImageHeader(Bytes& b, size_t at) {
+    if (b.size() < at + kSmallImage) b.resize(at + kSmallImage);
+    Put32(b, at, 40);
+    Put32(b, at + 4, 32);
+    Put32(b, at + 8, 64);
+    Put16(b, at + 12, 1);
+    Put16(b, at + 14, 4);
+}
+
+// The six-byte header and `images` 14-byte entries of an icon group, ids 1 ... images; the
+// first entry names the invalid depth 3.
+Bytes GroupData(uint32_t images, uint32_t imageBytes) {
+    Bytes g(6 + size_t{images} * 14, 0);
+    Put16(g, 2, 1);
+    Put16(g, 4, images);
+    for (uint32_t i = 0; i < images; ++i) {
+        const size_t e = 6 + size_t{i} * 14;
+        g[e] = 32;
+        g[e + 1] = 32;
+        g[e + 2] = 16;
+        Put16(g, e + 4, 1);
+        Put16(g, e + 6, i == 0 ? 3 : 4);
+        Put32(g, e + 8, imageBytes);
+        Put16(g, e + 12, i + 1);
+    }
+    return g;
+}
+
+// A resource tree under construction; offsets are from its start.
+struct Tree {
+    static constexpr uint32_t kRva = 0x1000;
+    Bytes b;
+
+    uint32_t Directory(uint32_t named, uint32_t ids) {
+        const uint32_t at = static_cast<uint32_t>(Align(b.size(), 4));
+        b.resize(at + 16 + 8 * size_t{named + ids}, 0);
+        Put16(b, at + 12, named);
+        Put16(b, at + 14, ids);
+        return at;
+    }
+    void Entry(uint32_t dir, uint32_t i, uint32_t name, uint32_t target) {
+        Put32(b, dir + 16 + 8 * size_t{i}, name);
+        Put32(b, dir + 16 + 8 * size_t{i} + 4, target);
+    }
+    uint32_t Data(uint32_t offset, uint32_t size) {
+        const uint32_t at = static_cast<uint32_t>(Align(b.size(), 4));
+        b.resize(at + 16, 0);
+        Put32(b, at, kRva + offset);
+        Put32(b, at + 4, size);
+        return at;
+    }
+    uint32_t Append(const Bytes& data) {
+        const uint32_t at = static_cast<uint32_t>(Align(b.size(), 4));
+        b.resize(at);
+        b.insert(b.end(), data.begin(), data.end());
+        return at;
+    }
+};
+
+}  // namespace
+
+Bytes IconFile(uint16_t type, uint32_t images, uint32_t imageBytes, uint32_t spacing) {
+    const size_t base = Align(6 + size_t{images} * 16, 4096);
+    Bytes f(base + size_t{images - 1} * spacing + imageBytes, 0);
+    Put16(f, 2, type);
+    Put16(f, 4, images);
+    for (uint32_t i = 0; i < images; ++i) {
+        const size_t e = 6 + size_t{i} * 16;
+        f[e] = 32;
+        f[e + 1] = 32;
+        f[e + 2] = 16;
+        Put16(f, e + 4, 1);
+        Put16(f, e + 6, type == 1 && i == 0 ? 3 : 4);
+        Put32(f, e + 8, imageBytes);
+        Put32(f, e + 12, static_cast<uint32_t>(base + size_t{i} * spacing));
+        PutImageHeader(f, base + size_t{i} * spacing);
+    }
+    return f;
+}
+
+Bytes PeFile(const PeShape& s) {
+    const bool shared = s.sharedLanguages > 0;
+    Tree t;
+    const uint32_t root = t.Directory(0, 2);
+    const uint32_t groupType = t.Directory(0, s.groups);
+    const uint32_t iconType = t.Directory(0, s.images);
+    const uint32_t groupLanguages = t.Directory(0, 1);
+    t.Entry(root, 0, 3, kHighBit | iconType);
+    t.Entry(root, 1, 14, kHighBit | groupType);
+    for (uint32_t k = 0; k < s.groups; ++k) t.Entry(groupType, k, k + 1, kHighBit | groupLanguages);
+    const Bytes group = GroupData(s.images, shared ? kSmallImage : s.imageBytes);
+    const uint32_t groupAt = t.Append(group);
+    t.Entry(groupLanguages, 0, 0, t.Data(groupAt, static_cast<uint32_t>(group.size())));
+
+    std::vector<uint32_t> languagesOf(s.images + 1);  // by icon id
+    if (shared) {
+        const uint32_t named = s.sharedLanguages / 2, ids = s.sharedLanguages - named;
+        const uint32_t languages = t.Directory(named, ids);
+        const uint32_t name = t.Append({1, 0, 'X', 0});
+        const uint32_t imageAt = static_cast<uint32_t>(Align(t.b.size(), 4));
+        PutImageHeader(t.b, imageAt);
+        const uint32_t data = t.Data(imageAt, kSmallImage);
+        for (uint32_t i = 0; i < named; ++i) t.Entry(languages, i, kHighBit | name, data);
+        for (uint32_t i = 0; i < ids; ++i) t.Entry(languages, named + i, 0x800 + (ids - 1 - i) % 0xF000, data);
+        std::fill(languagesOf.begin(), languagesOf.end(), languages);
+    } else {
+        std::vector<uint32_t> entries(s.images + 1);
+        for (uint32_t id = 1; id <= s.images; ++id) {
+            languagesOf[id] = t.Directory(0, 1);
+            entries[id] = t.Data(0, s.imageBytes);
+        }
+        const size_t base = Align(t.b.size(), 4096);
+        for (uint32_t id = 1; id <= s.images; ++id) {
+            const size_t at = base + size_t{id - 1} * s.spacing;
+            PutImageHeader(t.b, at);
+            Put32(t.b, entries[id], Tree::kRva + static_cast<uint32_t>(at));
+            t.Entry(languagesOf[id], 0, 0, entries[id]);
+        }
+        t.b.resize(base + size_t{s.images - 1} * s.spacing + s.imageBytes, 0);
+    }
+    for (uint32_t k = 0; k < s.images; ++k) {
+        const uint32_t id = s.descending ? s.images - k : k + 1;
+        t.Entry(iconType, k, id, kHighBit | languagesOf[id]);
+    }
+
+    constexpr size_t kRsrcFile = 0x200, kOptional = 0x58;
+    Bytes f(kRsrcFile, 0);
+    f[0] = 'M';
+    f[1] = 'Z';
+    Put32(f, 0x3C, 0x40);
+    Put32(f, 0x40, 0x00004550);  // "PE\0\0"
+    Put16(f, 0x44, 0x14C);       // i386
+    Put16(f, 0x46, 1);           // one section
+    Put16(f, 0x54, 224);         // optional header size
+    Put16(f, 0x56, 0x2102);      // a DLL
+    Put16(f, kOptional, 0x10B);  // PE32
+    Put32(f, kOptional + 92, 16);
+    const auto treeSize = static_cast<uint32_t>(Align(t.b.size(), 0x200));
+    Put32(f, kOptional + 96 + 16, Tree::kRva);
+    Put32(f, kOptional + 96 + 20, treeSize);
+    const size_t section = kOptional + 224;
+    const char name[8] = {'.', 'r', 's', 'r', 'c', 0, 0, 0};
+    std::copy(name, name + 8, f.begin() + section);
+    Put32(f, section + 8, treeSize);
+    Put32(f, section + 12, Tree::kRva);
+    Put32(f, section + 16, treeSize);
+    Put32(f, section + 20, kRsrcFile);
+    Put32(f, section + 36, 0x40000040u);
+    t.b.resize(treeSize, 0);
+    f.insert(f.end(), t.b.begin(), t.b.end());
+    return f;
+}
+
+Bytes NeFile(const NeShape& s) {
+    constexpr size_t kNe = 0x40, kTable = kNe + 0x40;
+    constexpr uint32_t kTableLimit = 0x10000;  // the most of a resource table that a reader reads
+    const unsigned shift = s.manyIcons ? 9 : 12;
+    const uint32_t unit = 1u << shift;
+    const uint32_t groupBlock = 8 + 12 * s.groups;
+    const uint32_t icons = s.manyIcons ? (kTableLimit - 2 - groupBlock - 8 - 2) / 12 : s.images;
+    const size_t tableEnd = kTable + 2 + groupBlock + 8 + 12 * size_t{icons} + 2;
+
+    Bytes f(tableEnd + 1, 0);
+    f[0] = 'M';
+    f[1] = 'Z';
+    Put32(f, 0x3C, kNe);
+    f[kNe] = 'N';
+    f[kNe + 1] = 'E';
+    Put16(f, kNe + 0x24, static_cast<uint32_t>(kTable - kNe));
+    Put16(f, kNe + 0x26, static_cast<uint32_t>(tableEnd - kNe));  // resident names after it
+    Put16(f, kTable, shift);
+
+    const Bytes group = GroupData(s.images, s.manyIcons ? kSmallImage : s.imageBytes);
+    const size_t groupAt = Align(f.size(), unit);
+    f.resize(groupAt);
+    f.insert(f.end(), group.begin(), group.end());
+    const auto groupUnits = static_cast<uint32_t>(Align(group.size(), unit) / unit);
+
+    size_t at = kTable + 2;
+    Put16(f, at, 0x800E);
+    Put16(f, at + 2, s.groups);
+    for (uint32_t k = 0; k < s.groups; ++k) {
+        const size_t e = at + 8 + 12 * size_t{k};
+        Put16(f, e, static_cast<uint32_t>(groupAt / unit));
+        Put16(f, e + 2, groupUnits);
+        Put16(f, e + 4, 0x1C30);
+        Put16(f, e + 6, 0x8000 | (k + 1));
+    }
+    at += groupBlock;
+    Put16(f, at, 0x8003);
+    Put16(f, at + 2, icons);
+    const size_t imagesAt = Align(f.size(), unit);
+    for (uint32_t k = 0; k < icons; ++k) {
+        const size_t e = at + 8 + 12 * size_t{k};
+        if (s.manyIcons) {
+            Put16(f, e, static_cast<uint32_t>(imagesAt / unit));
+            Put16(f, e + 2, static_cast<uint32_t>(Align(kSmallImage, unit) / unit));
+            Put16(f, e + 6, 0x8000 | (icons - k));
+        } else {
+            Put16(f, e, static_cast<uint32_t>(imagesAt / unit + k));
+            Put16(f, e + 2, s.imageBytes / unit);
+            Put16(f, e + 6, 0x8000 | (k + 1));
+        }
+        Put16(f, e + 4, 0x1C30);
+    }
+    if (s.manyIcons) {
+        PutImageHeader(f, imagesAt);
+    } else {
+        for (uint32_t k = 0; k < icons; ++k) PutImageHeader(f, imagesAt + size_t{k} * unit);
+        f.resize(imagesAt + size_t{icons - 1} * unit + s.imageBytes, 0);
+    }
+    return f;
+}
+
+std::vector<Named> AllShapes() {
+    std::vector<Named> shapes;
+    shapes.push_back({"cursor-256x8MiB.cur", IconFile(2, 256, kEightMiB, 4096)});
+    shapes.push_back({"baddepth-256x8MiB.ico", IconFile(1, 256, kEightMiB, 4096)});
+    shapes.push_back({"pe-group65535-outoforder.dll", PeFile({})});
+    shapes.push_back({"pe-256x8MiB.dll", PeFile({.images = 256, .descending = false, .sharedLanguages = 0,
+                                                 .imageBytes = kEightMiB, .spacing = 4096})});
+    shapes.push_back({"ne-group65535-outoforder.dll", NeFile({})});
+    shapes.push_back({"ne-256x8MiB.dll", NeFile({.images = 256, .manyIcons = false})});
+    return shapes;
+}
+
+std::vector<Named> SeedShapes(uint32_t maxBytes) {
+    // Images and entries in proportion to the room: 64 images of 2 MiB in 4 MiB, 16 of 128 KiB
+    // in 256 KiB; groups of 65,535 images where they fit, of 4,096 otherwise.
+    const bool large = maxBytes >= (4u << 20);
+    const uint32_t images = large ? 64 : 16, imageBytes = large ? 2u << 20 : 128u << 10;
+    const uint32_t group = large ? 65535 : 4096;
+    std::vector<Named> shapes;
+    shapes.push_back({"cursor", IconFile(2, images, imageBytes, 4096)});
+    shapes.push_back({"baddepth", IconFile(1, images, imageBytes, 4096)});
+    shapes.push_back({"pe-group-outoforder", PeFile({.images = group, .sharedLanguages = 2 * group})});
+    shapes.push_back({"pe-overlapping", PeFile({.images = images, .descending = false, .sharedLanguages = 0,
+                                                .imageBytes = imageBytes, .spacing = 4096})});
+    shapes.push_back({"ne-group-outoforder", NeFile({.images = group})});
+    shapes.push_back({"ne-overlapping", NeFile({.images = images, .manyIcons = false, .imageBytes = imageBytes})});
+    return shapes;
+}
+
+}  // namespace crafted

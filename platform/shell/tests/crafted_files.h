@@ -1,0 +1,62 @@
+// Hostile files whose numbers, not their size, would set the work of a reader that trusted them:
+// icon files, 32-bit programs and 16-bit programs whose directories list many images (each
+// claiming up to 8 MiB, starting 4 KiB apart, so that their ranges overlap) or name tens of
+// thousands of entries, stored out of order. The tests, the benchmark and the fuzz corpus's
+// seeds are made from them. Every image that lies inside such a file starts with the header of
+// a 32 x 32 4-bit bitmap followed by zeros, so whichever image a reader takes decodes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace crafted {
+
+using Bytes = std::vector<uint8_t>;
+
+// An icon file (type 1), or a cursor file (type 2), of `images` entries that each claim
+// `imageBytes` and start `spacing` bytes apart. In an icon file, the first entry names the
+// invalid depth 3, so its directory cannot describe the images and every one must be judged.
+Bytes IconFile(uint16_t type, uint32_t images, uint32_t imageBytes, uint32_t spacing);
+
+// A 32-bit DLL whose `groups` icon groups all share one group resource of `images` images,
+// the first of an invalid depth (so that every image must be judged). Its RT_ICON directory
+// lists the ids 1 ... `images`, from the highest down when `descending` (out of the order
+// that a binary search needs). With `sharedLanguages` above 0, every icon leads to one
+// language directory of that many entries (half named, half ids from the highest language
+// down, none neutral or US English), whose first entry holds one small image; with 0, each
+// icon has its own language directory and its own image that claims `imageBytes`, the images
+// starting `spacing` bytes apart.
+struct PeShape {
+    uint32_t groups = 50;
+    uint32_t images = 65535;
+    bool descending = true;
+    uint32_t sharedLanguages = 131070;
+    uint32_t imageBytes = 0;
+    uint32_t spacing = 0;
+};
+Bytes PeFile(const PeShape& shape);
+
+// A 16-bit DLL of `groups` icon groups sharing one group resource of `images` images (the
+// first of an invalid depth). With `manyIcons`, its RT_ICON block fills the rest of a 64 KiB
+// resource table with ids from the highest down, all leading to one small image, so most of
+// the group's ids are missing; otherwise it lists the ids 1 ... `images`, each image claiming
+// `imageBytes` (a multiple of 4 KiB) and starting 4 KiB after the previous one.
+struct NeShape {
+    uint32_t groups = 50;
+    uint32_t images = 65535;
+    bool manyIcons = true;
+    uint32_t imageBytes = 8u << 20;
+};
+Bytes NeFile(const NeShape& shape);
+
+// The shapes that the benchmark and the fuzz corpus use, by name, as the tests make them.
+struct Named {
+    std::string name;
+    Bytes bytes;
+};
+std::vector<Named> AllShapes();
+// The same shapes made smaller, for a fuzzer's inputs of at most `maxBytes` (4 MiB or 256 KiB):
+// fewer images that claim less, and groups and directories of fewer entries.
+std::vector<Named> SeedShapes(uint32_t maxBytes);
+
+}  // namespace crafted
