@@ -12,37 +12,31 @@ namespace {
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kGroupEntrySize = 14;
 
-// What entry i says of its image; false when it does not say enough to rank it.
-bool Described(Bytes entries, size_t entrySize, size_t i, ImageFacts* facts) {
+// What entry i says of its image, as the platform ranks it: the size, and the bits per pixel of
+// the entry alone (its colour count and planes play no part); a depth of 0 or one that no image
+// has ranks below every real depth.
+ImageFacts Described(Bytes entries, size_t entrySize, size_t i) {
     const size_t entry = i * entrySize;
     const int bits = entries.U16(entry + 6);
-    if (!ValidDepth(bits)) return false;
-    facts->width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
-    facts->height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
-    facts->bitsPerPixel = bits;
-    return true;
-}
-
-bool SameSizeAndDepth(const ImageFacts& a, const ImageFacts& b) {
-    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
+    ImageFacts facts;
+    facts.width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
+    facts.height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
+    facts.bitsPerPixel = ValidDepth(bits) ? bits : 0;
+    return facts;
 }
 
 }  // namespace
 
 Bytes DirectoryImage(Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Bytes(size_t i)>& imageAt) {
-    // The best image by the directory's description, taken when its own header says the same.
-    // Where every header agrees with the directory, as icon tools write them, this is the image
-    // that ChooseImage would pick from all of them, without reading the others. A cursor
-    // directory describes its images otherwise and is judged by the images themselves.
+    // The platform chooses by the directory's description alone and takes that image whatever
+    // its own header says (it is then decoded, and scaled, by its header). Only when that image
+    // cannot be read at all, and for a cursor directory, which describes its images otherwise,
+    // are the images judged by themselves.
     size_t best = count;
     ImageFacts bestFacts;
     for (size_t i = 0; i < count && icons; ++i) {
-        ImageFacts facts;
-        if (!Described(entries, entrySize, i, &facts)) {
-            best = count;
-            break;
-        }
+        const ImageFacts facts = Described(entries, entrySize, i);
         if (best == count || BetterChoice(facts, bestFacts)) {
             best = i;
             bestFacts = facts;
@@ -51,7 +45,7 @@ Bytes DirectoryImage(Bytes entries, size_t entrySize, size_t count, bool icons,
     if (best < count) {
         const Bytes image = imageAt(best);
         ImageFacts facts;
-        if (PeekImage(image, &facts) && SameSizeAndDepth(facts, bestFacts)) return image;
+        if (PeekImage(image, &facts)) return image;
     }
 
     ImageList images;
