@@ -179,9 +179,11 @@ TEST_F(GdiTest, FourBitConversionPicksTheNearestStandardColourTiesToTheLowerEntr
         int index;
     } cases[] = {
         {0xFFC80000, 9},   // (200,0,0): nearer red than maroon
-        {0xFF646464, 8},   // (100,100,100): grey
+        {0xFF646464, 7},   // (100,100,100): grey
         {0xFF400000, 0},   // (64,0,0): as near black as maroon, black is the lower entry
-        {0xFFA0A0A0, 7},   // (160,160,160): 32 from silver and from grey; silver is lower
+        {0xFFA0A0A0, 7},   // (160,160,160): 32 from grey and from silver; grey is lower
+        {0xFFDFDFDF, 8},   // (223,223,223): nearer silver than white
+        {0xFF404040, 0},   // (64,64,64): as near black as navy and grey; black is the lowest
         {0xFF00FFFF, 14},  // aqua
         {0xFFF0F0F0, 15},  // near white
         {0xFF008081, 6},   // near teal
