@@ -512,6 +512,52 @@ TEST_F(ExtractIcon, BlackAndWhiteImagesBecomeMonochromeIcons) {
     }
 }
 
+TEST_F(ExtractIcon, MonochromeOnlyForATableOfExactlyBlackThenWhiteAtEverySize) {
+    // As the reference platform decides: a 1-bit image is monochrome (no colour bitmap) when its
+    // two table entries read exactly 00000000 and 00FFFFFF, fourth bytes included, whatever its
+    // size (it is scaled and stays monochrome) and whether its header counts 2 colours or 0.
+    const struct Case {
+        const char* what;
+        uint32_t first, second;  // the table entries as stored: blue, green, red, fourth byte
+        bool monochrome;
+    } cases[] = {
+        {"black, white", 0x00000000, 0x00FFFFFF, true},
+        {"white, black", 0x00FFFFFF, 0x00000000, false},
+        {"white's fourth byte 255", 0x00000000, 0xFFFFFFFF, false},
+        {"white's fourth byte 1", 0x00000000, 0x01FFFFFF, false},
+        {"black's fourth byte 255", 0xFF000000, 0x00FFFFFF, false},
+        {"black, near white", 0x00000000, 0x00FFFFFE, false},
+        {"black, red", 0x00000000, 0x00FF0000, false},
+    };
+    for (const Case& c : cases) {
+        for (int side : {16, 32, 48}) {
+            for (uint32_t coloursUsed : {0u, 2u}) {
+                SCOPED_TRACE(std::string(c.what) + ", side " + std::to_string(side) + ", colours used " +
+                             std::to_string(coloursUsed));
+                BitmapLayout layout;
+                layout.width = layout.height = side;
+                layout.bitsPerPixel = 1;
+                layout.palette = {0, 0};
+                layout.value = [](int x, int y) { return uint32_t((x / 4 + y / 4) % 2); };
+                Bytes image = BitmapImage(layout);
+                PutU32(image, 32, coloursUsed);
+                PutU32(image, 40, c.first);
+                PutU32(image, 44, c.second);
+                TempFile file(IconFile({{side, side, image}}));
+                auto icon = Extract(file.path(), 0);
+                ASSERT_NE(icon->handle, 0u);
+                EXPECT_EQ(icon->image().width, 32);
+                EXPECT_EQ(icon->image().monochrome, c.monochrome);
+                ICONINFO info;
+                ASSERT_EQ(GetIconInfo(icon->handle, &info), TRUE_);
+                EXPECT_EQ(info.hbmColor == 0, c.monochrome);
+                if (info.hbmColor) DeleteObject(info.hbmColor);
+                DeleteObject(info.hbmMask);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Generated images of every depth and encoding
 // ---------------------------------------------------------------------------------------------
