@@ -14,6 +14,8 @@ namespace win::icons {
 namespace {
 
 constexpr uint32_t kBiRgb = 0;
+// The colour depth of the screen that the platform's image choice aims at.
+constexpr int kScreenBits = 32;
 constexpr uint32_t kBiBitfields = 3;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -100,7 +102,9 @@ bool BetterChoice(const ImageFacts& a, const ImageFacts& b) {
         return std::abs(f.width - kStandardIconSize) + std::abs(f.height - kStandardIconSize);
     };
     if (distance(a) != distance(b)) return distance(a) < distance(b);
-    return a.bitsPerPixel > b.bitsPerPixel;
+    // The depth nearest the screen's 32 bits: the most colours among real depths, and a depth
+    // of 0 (or one that no image has) as the platform ranks it.
+    return std::abs(a.bitsPerPixel - kScreenBits) < std::abs(b.bitsPerPixel - kScreenBits);
 }
 
 int ChooseImage(const ImageList& images) {

@@ -13,15 +13,15 @@ constexpr size_t kHeaderSize = 6;
 constexpr size_t kGroupEntrySize = 14;
 
 // What entry i says of its image, as the platform ranks it: the size, and the bits per pixel of
-// the entry alone (its colour count and planes play no part); a depth of 0 or one that no image
-// has ranks below every real depth.
+// the entry as it stands, 0 and depths that no image has included (its colour count and planes
+// play no part).
 ImageFacts Described(Bytes entries, size_t entrySize, size_t i) {
     const size_t entry = i * entrySize;
     const int bits = entries.U16(entry + 6);
     ImageFacts facts;
     facts.width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
     facts.height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
-    facts.bitsPerPixel = ValidDepth(bits) ? bits : 0;
+    facts.bitsPerPixel = bits;
     return facts;
 }
 

@@ -110,7 +110,7 @@ Bytes NeGroupImage(Source& file, GroupRef group);
 struct ImageFacts {
     int32_t width = 0;
     int32_t height = 0;
-    int bitsPerPixel = 0;  // colour depth, at most 32
+    int bitsPerPixel = 0;  // colour depth: at most 32 from an image's header, as stated from a directory
     bool png = false;
 };
 // The colour depths an icon image may have: 1, 4, 8, 16, 24 and 32 bits per pixel.
@@ -123,8 +123,8 @@ bool PeekImage(Bytes image, ImageFacts* facts);
 // `b` (the order of ChooseImage, without its last rule).
 bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
 // Picks the image for the standard icon size as the platform does: the least
-// |width - 32| + |height - 32|, then the most bits per pixel, then the first in the directory.
-// -1 when no image is usable.
+// |width - 32| + |height - 32|, then the bits per pixel nearest 32 (the screen's depth), then the
+// first in the directory. -1 when no image is usable.
 int ChooseImage(const ImageList& images);
 
 // A decoded image in both views: the platform's (colour as the image holds it, its AND mask,

@@ -956,7 +956,7 @@ TEST_F(ExtractIcon, IdDirectoriesOutOfOrderAreStillSearchedWhole) {
 
 TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
     // The platform chooses by what the group directory says of each image (size, then the
-    // entry's bits per pixel, a depth of 0 ranking lowest, then the first) and takes that image
+    // entry's bits per pixel nearest 32, then the first) and takes that image
     // whatever its own header says. Only when it cannot be read, or for a cursor group, is every
     // image judged by its own header. Group 0 of mixed.dll: entries 48x48 32-bit (centre
     // magenta), 16x16 4-bit (yellow), 32x32 4-bit (navy), 32x32 32-bit (lime), 32x32 8-bit
@@ -983,6 +983,8 @@ TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
         {"the chosen image claims 8 bits, still before the 8-bit one", [&](Bytes& b) { PutU16(b, entry(3) + 6, 8); }, 0x00FF00},
         {"the 8-bit image claims 32 bits, after the 32-bit one", [&](Bytes& b) { PutU16(b, entry(4) + 6, 32); }, 0x00FF00},
         {"the 32-bit image claims 0 bits", [&](Bytes& b) { PutU16(b, entry(3) + 6, 0); }, 0x800000},
+        {"the 4-bit image claims 33 bits, nearer 32 than 8", [&](Bytes& b) { PutU16(b, entry(3) + 6, 0); PutU16(b, entry(2) + 6, 33); }, 0x000080},
+        {"the 32-bit image claims 64 bits, farther than 8", [&](Bytes& b) { PutU16(b, entry(3) + 6, 64); }, 0x800000},
         {"a cursor group", [&](Bytes& b) { PutU16(b, group + 2, 2); }, 0x00FF00},
     };
     for (const auto& c : cases) {
