@@ -133,10 +133,19 @@ void FormDrawnView(IconImage& image) {
     const size_t n = image.colour.size();
     image.pixels.resize(n);
     image.mask.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t c = image.colour[i];
-        image.mask[i] = image.alphaChannel ? MaskFromAlpha(static_cast<uint8_t>(c >> 24)) : image.andMask[i];
-        image.pixels[i] = Rgb(c) | (image.mask[i] ? 0u : 0xFF000000u);
+    const uint32_t* colour = image.colour.data();
+    const uint8_t* andMask = image.andMask.data();
+    uint32_t* pixels = image.pixels.data();
+    uint8_t* mask = image.mask.data();
+    // Branch-free per pixel: a shown pixel gets alpha 255, a transparent one 0.
+    auto draw = [&](size_t i, uint8_t transparent) {
+        mask[i] = transparent;
+        pixels[i] = Rgb(colour[i]) | ((uint32_t{transparent} - 1u) & 0xFF000000u);
+    };
+    if (image.alphaChannel) {
+        for (size_t i = 0; i < n; ++i) draw(i, static_cast<uint8_t>((colour[i] >> 24) < kMaskAlphaThreshold));
+    } else {
+        for (size_t i = 0; i < n; ++i) draw(i, andMask[i]);
     }
 }
 

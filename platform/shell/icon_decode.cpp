@@ -178,8 +178,7 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     result.width = width;
     result.height = height;
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    result.pixels.assign(pixelCount, 0);
-    result.mask.assign(pixelCount, 0);
+    result.pixels.resize(pixelCount);
 
     // Indexes beyond the table read as opaque black.
     uint32_t palette[256];
