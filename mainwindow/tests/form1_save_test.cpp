@@ -54,16 +54,19 @@ const uint8_t kCorrectedHeader[62] = {
     0x00, 0x00, 0x01, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x02, 0x00, 0x00, 0x00, 0x00,
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 
-// The standard 16-colour table as 0xRRGGBB, in table order.
+// The platform's 16-colour table as 0xRRGGBB, in its order (grey before silver).
 const uint32_t kStandardColours[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
-                                       0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                       0x008080, 0x808080, 0xC0C0C0, 0xFF0000, 0x00FF00, 0xFFFF00,
                                        0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
 
 // Colour index of pixel (x, y), y = 0 at the top, of the fixture icon that encodes `index`.
 int FixturePixel(int index, int x, int y) {
     if (x >= 28 && y >= 28) return 0;  // the transparent corner
     if (y == 0) return x < 16 ? (((index >> (15 - x)) & 1) ? 15 : 0) : 9;
-    return 1 + index % 14;
+    // The body is entry 1 + index mod 14 of the fixtures' own table, which lists silver at 7 and
+    // grey at 8, the other way round from the platform's table.
+    const int body = 1 + index % 14;
+    return body == 7 ? 8 : body == 8 ? 7 : body;
 }
 
 // The whole corrected file that saving the fixture icon `index` must give.

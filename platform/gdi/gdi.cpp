@@ -10,8 +10,8 @@
 namespace win {
 
 const COLORREF kStandard16Colours[16] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
+    0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
 };
 
 namespace {
@@ -74,10 +74,13 @@ bool Consistent(const IconImage& image) {
     }
     size_t n = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
     if (image.pixels.size() != n || image.mask.size() != n) return false;
-    for (uint8_t m : image.mask) {
-        if (m > 1) return false;
+    if (image.colour.size() != image.andMask.size() || (!image.colour.empty() && image.colour.size() != n)) {
+        return false;
     }
-    return true;
+    auto bits = [](const std::vector<uint8_t>& mask) {
+        return std::all_of(mask.begin(), mask.end(), [](uint8_t m) { return m <= 1; });
+    };
+    return bits(image.mask) && bits(image.andMask);
 }
 
 uint32_t Rgb(uint32_t argb) { return argb & 0x00FFFFFFu; }
@@ -123,6 +126,26 @@ void FormMaskFromAlpha(IconImage& image) {
     image.mask.resize(image.pixels.size());
     for (size_t i = 0; i < image.pixels.size(); ++i) {
         image.mask[i] = MaskFromAlpha(static_cast<uint8_t>(image.pixels[i] >> 24));
+    }
+}
+
+void FormDrawnView(IconImage& image) {
+    const size_t n = image.colour.size();
+    image.pixels.resize(n);
+    image.mask.resize(n);
+    const uint32_t* colour = image.colour.data();
+    const uint8_t* andMask = image.andMask.data();
+    uint32_t* pixels = image.pixels.data();
+    uint8_t* mask = image.mask.data();
+    // Branch-free per pixel: a shown pixel gets alpha 255, a transparent one 0.
+    auto draw = [&](size_t i, uint8_t transparent) {
+        mask[i] = transparent;
+        pixels[i] = Rgb(colour[i]) | ((uint32_t{transparent} - 1u) & 0xFF000000u);
+    };
+    if (image.alphaChannel) {
+        for (size_t i = 0; i < n; ++i) draw(i, static_cast<uint8_t>((colour[i] >> 24) < kMaskAlphaThreshold));
+    } else {
+        for (size_t i = 0; i < n; ++i) draw(i, andMask[i]);
     }
 }
 
@@ -180,7 +203,15 @@ BOOL GetIconInfo(HICON icon, ICONINFO* info) {
         colour.height = image->height;
         colour.bitsPerPixel = 32;
         colour.pixels.resize(n);
-        for (size_t i = 0; i < n; ++i) colour.pixels[i] = image->mask[i] ? 0u : Rgb(image->pixels[i]);
+        if (image->colour.empty()) {
+            for (size_t i = 0; i < n; ++i) colour.pixels[i] = image->mask[i] ? 0u : Rgb(image->pixels[i]);
+        } else {
+            for (size_t i = 0; i < n; ++i) {
+                const bool mended = image->alphaChannel && (image->colour[i] >> 24) == 0;
+                colour.pixels[i] = mended ? 0u : Rgb(image->colour[i]);
+                mask.pixels[i] = mended ? 1u : image->andMask[i];
+            }
+        }
         colourHandle = Bitmaps().Add(std::move(colour));
     }
     info->fIcon = TRUE_;

@@ -1,10 +1,9 @@
 // Icon handles, bitmaps and the conversion to device-independent bits.
 //
-// An icon handle names an icon image: colour pixels with straight alpha plus a mask
-// (1 = transparent). Bitmaps are handed out by GetIconInfo as copies, in the platform's
-// convention: the mask bitmap is 1 bit per pixel (1 = transparent) and the colour bitmap is
-// 32 bits per pixel, black wherever the mask is 1. A monochrome icon has no colour bitmap; its
-// mask bitmap is twice as high (the AND mask above the XOR image).
+// An icon handle names an icon image. It holds two views of the same icon: what the board draws
+// (pixels with a mask, below) and the platform's two bitmaps, which GetIconInfo hands out as
+// copies: a 1-bit mask bitmap (1 = transparent) and a 32-bit colour bitmap. A monochrome icon has
+// no colour bitmap; its mask bitmap is twice as high (the AND mask above the XOR image).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +17,17 @@ namespace win {
 struct IconImage {
     int32_t width = 0;
     int32_t height = 0;
+    // What is drawn: a pixel shows, with its colour, where its mask is 0.
     std::vector<uint32_t> pixels;  // width * height
     std::vector<uint8_t> mask;     // width * height, 1 = transparent, 0 = the pixel shows
     bool monochrome = false;       // an icon without a colour bitmap
+    // The icon as the platform keeps it: the colour bitmap's pixels (with the image's own alpha
+    // in the top byte) and the image's AND mask. Empty when the icon was made from the drawn view
+    // alone; the bitmaps then follow pixels and mask.
+    std::vector<uint32_t> colour;   // width * height, or empty
+    std::vector<uint8_t> andMask;   // width * height, or empty
+    // The colour's top byte is a real alpha channel (a 32-bit image with some alpha, or a PNG).
+    bool alphaChannel = false;
 };
 
 // The standard icon size of the platform.
@@ -28,23 +35,23 @@ constexpr int32_t kStandardIconSize = 32;
 // The largest side an icon image may have; larger images are refused.
 constexpr int32_t kMaxIconSide = 1024;
 
-// Partly transparent pixels. An icon shows a pixel or does not: its mask decides. Where an
-// image comes with an alpha channel (32-bit bitmaps, PNG, resampled images), a pixel whose
-// alpha is below kMaskAlphaThreshold becomes transparent (mask 1); every other pixel shows with
-// its own colour, not darkened by its alpha. The soft fringe of an anti-aliased edge therefore
-// turns into a clean edge: the faint outer half drops away and the inner half keeps its true
-// colour instead of fading to black or to the board behind it. CreateIconFromImage then sets
-// each pixel's alpha to agree with the mask (0 where transparent, 255 where it shows), so
-// drawing, GetIconInfo and the 16-colour save all see the same shape.
+// How an image with an alpha channel is drawn. A pixel shows or does not: a pixel whose alpha is
+// below kMaskAlphaThreshold is not drawn; every other pixel shows with its own colour, not
+// darkened by its alpha, so the soft fringe of an anti-aliased edge turns into a clean edge.
+// This is the drawn view only; the saved icon takes the AND mask (see GetIconInfo).
 constexpr uint8_t kMaskAlphaThreshold = 128;
 inline uint8_t MaskFromAlpha(uint8_t alpha) { return alpha < kMaskAlphaThreshold ? 1 : 0; }
-// Forms the mask of an image from its alpha channel by the rule above.
+// Forms the drawn mask of an image from its alpha channel by the rule above.
 void FormMaskFromAlpha(IconImage& image);
+// An icon image from the platform's view (colour, andMask, alphaChannel set; pixels and mask
+// ignored): fills the drawn view. With an alpha channel the drawn mask follows the alpha by the
+// rule above; without one it is the AND mask.
+void FormDrawnView(IconImage& image);
 
 // Makes a new icon handle owning a copy of the image; 0 when the image is not consistent
-// (sides 1 .. kMaxIconSide, pixels and mask of width * height, mask values 0 or 1). The copy's
-// alpha is made to agree with the mask (see above); a monochrome image keeps the colour of its
-// pixels where the mask is 1, as that is its XOR image.
+// (sides 1 .. kMaxIconSide, pixels and mask of width * height, colour and andMask empty or of
+// width * height, mask values 0 or 1). The drawn copy's alpha is made to agree with its mask; a
+// monochrome image keeps the colour of its pixels where the mask is 1, as that is its XOR image.
 HICON CreateIconFromImage(IconImage image);
 BOOL DestroyIcon(HICON icon);
 // The image behind a live handle, or nullptr. Valid until the handle is destroyed.
@@ -59,10 +66,13 @@ struct ICONINFO {
     HBITMAP hbmColor = 0;
 };
 // Hands out new bitmap copies; the caller releases them with DeleteObject. A colour icon gives
-// a 1-bit mask bitmap and a 32-bit colour bitmap that is black wherever the mask is 1 (so a
-// transparent pixel can never draw inverted); a monochrome icon gives hbmColor 0 and a 1-bit
-// mask bitmap of twice the height: the AND mask in the top half, the XOR image (1 = white) in
-// the bottom half.
+// a 1-bit mask bitmap, the image's own AND mask, and a 32-bit colour bitmap holding the image's
+// own colour in every pixel, under a mask bit of 1 too, as the platform does. One mend: where
+// the image has an alpha channel, a pixel of alpha 0 is transparent with colour black whatever
+// the AND mask says, so that a saved icon neither loses its transparency nor inverts the screen
+// around its shape. An icon without the platform's view gives its drawn pixels, black where the
+// mask is 1. A monochrome icon gives hbmColor 0 and a 1-bit mask bitmap of twice the height: the
+// AND mask in the top half, the XOR image (1 = white) in the bottom half.
 BOOL GetIconInfo(HICON icon, ICONINFO* info);
 
 struct BITMAP {
@@ -123,8 +133,7 @@ BOOL DeleteDC(HDC dc);
 // biHeight, biPlanes, biCompression and biSizeImage are set from the bitmap (biSizeImage =
 // padded row bytes x rows); biClrUsed and biClrImportant are left as the caller set them. Line
 // 0 is the bottom row. Each pixel takes the nearest table colour (squared distance in red,
-// green and blue; a tie goes to the lower entry). A colour bitmap from GetIconInfo is black
-// where its icon is transparent, so those pixels take entry 0. A 1-bit bitmap converts to
+// green and blue; a tie goes to the lower entry), its alpha ignored. A 1-bit bitmap converts to
 // entry 0 (black) and entry 15 (white) at 4 bits, and as it is at 1 bit. With biBitCount 0
 // and bits null, the header is filled with the bitmap's own format and no table.
 int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
@@ -136,8 +145,8 @@ inline uint32_t DibRowBytes(int32_t width, int bitCount) {
 }
 
 // The platform's standard 16 colours, in its order, as 0x00BBGGRR:
-// black, maroon, green, olive, navy, purple, teal, silver, grey, red, lime, yellow, blue,
-// fuchsia, aqua, white.
+// black, maroon, green, olive, navy, purple, teal, grey (128), silver (192), red, lime, yellow,
+// blue, fuchsia, aqua, white.
 extern const COLORREF kStandard16Colours[16];
 
 }  // namespace win

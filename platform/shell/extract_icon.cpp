@@ -49,17 +49,17 @@ Bytes ImageOf(Source& file, Kind kind, GroupRef ref) {
     return {};
 }
 
-// Makes the icon from the chosen image, resampled to the standard size when it differs. A
-// black-and-white 1-bit image of the standard size becomes a monochrome icon.
+// Makes the icon from the chosen image, scaled to the standard size when it differs. A 1-bit
+// image whose table is black and white becomes a monochrome icon at every size, as on the
+// platform.
 HICON MakeIcon(Bytes chosen) {
     DecodedImage decoded;
     if (chosen.size == 0 || !DecodeImage(chosen, &decoded)) return 0;
-    IconImage& image = decoded.image;
-    if (image.width == kStandardIconSize && image.height == kStandardIconSize) {
-        image.monochrome = decoded.blackAndWhite;
-        return CreateIconFromImage(std::move(image));
-    }
-    return CreateIconFromImage(Resample(image, kStandardIconSize, kStandardIconSize));
+    IconImage image = decoded.image.width == kStandardIconSize && decoded.image.height == kStandardIconSize
+                          ? std::move(decoded.image)
+                          : Resample(decoded.image, kStandardIconSize, kStandardIconSize);
+    image.monochrome = decoded.blackAndWhite;
+    return CreateIconFromImage(std::move(image));
 }
 
 uint32_t CountIcons(Source& file) {

@@ -14,6 +14,8 @@ namespace win::icons {
 namespace {
 
 constexpr uint32_t kBiRgb = 0;
+// The colour depth of the screen that the platform's image choice aims at.
+constexpr int kScreenBits = 32;
 constexpr uint32_t kBiBitfields = 3;
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -100,8 +102,9 @@ bool BetterChoice(const ImageFacts& a, const ImageFacts& b) {
         return std::abs(f.width - kStandardIconSize) + std::abs(f.height - kStandardIconSize);
     };
     if (distance(a) != distance(b)) return distance(a) < distance(b);
-    if (a.bitsPerPixel != b.bitsPerPixel) return a.bitsPerPixel > b.bitsPerPixel;
-    return int64_t{a.width} * a.height > int64_t{b.width} * b.height;
+    // The depth nearest the screen's 32 bits: the most colours among real depths, and a depth
+    // of 0 (or one that no image has) as the platform ranks it.
+    return std::abs(a.bitsPerPixel - kScreenBits) < std::abs(b.bitsPerPixel - kScreenBits);
 }
 
 int ChooseImage(const ImageList& images) {
@@ -175,8 +178,7 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     result.width = width;
     result.height = height;
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    result.pixels.assign(pixelCount, 0);
-    result.mask.assign(pixelCount, 0);
+    result.pixels.resize(pixelCount);
 
     // Indexes beyond the table read as opaque black.
     uint32_t palette[256];
@@ -237,28 +239,27 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
         }
     }
 
-    // A 32-bit image with any alpha uses its alpha; every other image (a 32-bit one whose alpha
-    // is all zero included) uses its AND mask and is opaque elsewhere.
+    // The platform keeps the colour as it is, under the AND mask's transparent pixels too, and
+    // the AND mask as the mask whatever the alpha. A 32-bit image whose alpha is all zero has no
+    // alpha channel. A 32-bit image with alpha may lack the AND mask: every pixel counts as shown
+    // by it, and its alpha decides what is drawn.
     bool useAlpha = false;
     for (size_t i = 0; bits == 32 && !useAlpha && i < pixelCount; ++i) useAlpha = (result.pixels[i] >> 24) != 0;
-    if (!useAlpha) {
-        if (!hasMask) return false;
-        for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = image.data + andOffset + andStride * static_cast<uint64_t>(height - 1 - y);
-            uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * columns;
-            for (uint32_t x = 0; x < columns; ++x) {
-                const bool transparent = (row[x >> 3] >> (7u - (x & 7u))) & 1u;
-                dst[x] = (dst[x] & 0x00FFFFFFu) | (transparent ? 0u : 0xFF000000u);
-            }
-        }
+    if (!useAlpha && !hasMask) return false;
+    result.colour = std::move(result.pixels);
+    result.andMask.assign(pixelCount, 0);
+    result.alphaChannel = useAlpha;
+    for (int32_t y = 0; hasMask && y < height; ++y) {
+        const uint8_t* row = image.data + andOffset + andStride * static_cast<uint64_t>(height - 1 - y);
+        uint8_t* dst = result.andMask.data() + static_cast<size_t>(y) * columns;
+        for (uint32_t x = 0; x < columns; ++x) dst[x] = (row[x >> 3] >> (7u - (x & 7u))) & 1u;
     }
-    FormMaskFromAlpha(result);
+    FormDrawnView(result);
 
-    out->blackAndWhite = false;
-    if (bits == 1 && tableEntries == 2) {
-        const uint32_t a = palette[0] & 0xFFFFFF, b = palette[1] & 0xFFFFFF;
-        out->blackAndWhite = (a == 0 && b == 0xFFFFFF) || (a == 0xFFFFFF && b == 0);
-    }
+    // The platform makes a 1-bit image monochrome (no colour bitmap) when its table is exactly
+    // black then white, each entry's fourth byte 0 included.
+    out->blackAndWhite = bits == 1 && tableEntries == 2 && image.U32(tableOffset) == 0x00000000u &&
+                         image.U32(tableOffset + 4) == 0x00FFFFFFu;
     return true;
 }
 

@@ -15,19 +15,17 @@ namespace {
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kGroupEntrySize = 14;
 
-// What entry i says of its image; false when it does not say enough to rank it.
-bool Described(Bytes entries, size_t entrySize, size_t i, ImageFacts* facts) {
+// What entry i says of its image, as the platform ranks it: the size, and the bits per pixel of
+// the entry as it stands, 0 and depths that no image has included (its colour count and planes
+// play no part).
+ImageFacts Described(Bytes entries, size_t entrySize, size_t i) {
     const size_t entry = i * entrySize;
     const int bits = entries.U16(entry + 6);
-    if (!ValidDepth(bits)) return false;
-    facts->width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
-    facts->height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
-    facts->bitsPerPixel = bits;
-    return true;
-}
-
-bool SameSizeAndDepth(const ImageFacts& a, const ImageFacts& b) {
-    return a.width == b.width && a.height == b.height && a.bitsPerPixel == b.bitsPerPixel;
+    ImageFacts facts;
+    facts.width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
+    facts.height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
+    facts.bitsPerPixel = bits;
+    return facts;
 }
 
 // The first `length` bytes of an image (all of it when shorter), which PeekImage judges as it
@@ -106,18 +104,14 @@ Bytes ReadImage(Source& file, Span where, Bytes head, const ImageFacts& facts) {
 
 Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Span(size_t i)>& imageAt) {
-    // The best image by the directory's description, taken when its own header says the same.
-    // Where every header agrees with the directory, as icon tools write them, this is the image
-    // that ChooseImage would pick from all of them, without looking at the others. A cursor
-    // directory describes its images otherwise and is judged by the images themselves.
+    // The platform chooses by the directory's description alone and takes that image whatever
+    // its own header says (it is then decoded, and scaled, by its header), so only that image is
+    // looked at. Only when it cannot be read at all, and for a cursor directory, which describes
+    // its images otherwise, are the images judged by themselves.
     size_t best = count;
     ImageFacts bestFacts;
     for (size_t i = 0; i < count && icons; ++i) {
-        ImageFacts facts;
-        if (!Described(entries, entrySize, i, &facts)) {
-            best = count;
-            break;
-        }
+        const ImageFacts facts = Described(entries, entrySize, i);
         if (best == count || BetterChoice(facts, bestFacts)) {
             best = i;
             bestFacts = facts;
@@ -127,7 +121,7 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
         const Span where = imageAt(best);
         const Bytes head = Head(file, where, kSmallImageBytes);
         ImageFacts facts;
-        if (PeekImage(head, &facts) && SameSizeAndDepth(facts, bestFacts)) return ReadImage(file, where, head, facts);
+        if (PeekImage(head, &facts)) return ReadImage(file, where, head, facts);
     }
 
     // Every image judged by its header, which is all that ChooseImage looks at; only the one

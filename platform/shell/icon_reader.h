@@ -142,10 +142,11 @@ Bytes IconFileImage(Source& file);
 // --- Icon directories: icon files, and icon groups shared by PE and NE resources (icon_group.cpp) ---
 // The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`
 // (which the caller has already counted with file.Visit), where `imageAt(i)` locates the image
-// of entry i (size 0 when there is none). Images are judged by their headers alone, and only
-// the one chosen is read whole. An icon directory (`icons`) describes each image, so only the
-// image that it names as the best is looked at, when its own header confirms that description.
-// Otherwise, and for cursors, every image's header is read and judged (ChooseImage).
+// of entry i (size 0 when there is none). An icon directory (`icons`) describes each image; the
+// platform ranks them by that description alone (BetterChoice), and only the image that it
+// names as the best is read, as far as its header says it reaches. When that image cannot be
+// read, and for cursors, every image's header is read and judged (ChooseImage), and only the
+// one chosen is read whole.
 Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Span(size_t i)>& imageAt);
 // The image of the icon group at `group` to make the icon from, chosen by DirectoryImage;
@@ -166,7 +167,7 @@ Bytes NeGroupImage(Source& file, GroupRef group);
 struct ImageFacts {
     int32_t width = 0;
     int32_t height = 0;
-    int bitsPerPixel = 0;  // colour depth, at most 32
+    int bitsPerPixel = 0;  // colour depth: at most 32 from an image's header, as stated from a directory
     bool png = false;
 };
 // The colour depths an icon image may have: 1, 4, 8, 16, 24 and 32 bits per pixel.
@@ -178,14 +179,15 @@ bool PeekImage(Bytes image, ImageFacts* facts);
 // Whether an image described by `a` suits the standard icon size better than one described by
 // `b` (the order of ChooseImage, without its last rule).
 bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
-// Picks the image for the standard icon size: the least |width - 32| + |height - 32|, then the
-// most bits per pixel (at most 32), then the larger (shrinking keeps more detail than
-// enlarging), then the first in the directory. -1 when no image is usable.
+// Picks the image for the standard icon size as the platform does: the least
+// |width - 32| + |height - 32|, then the bits per pixel nearest 32 (the screen's depth), then the
+// first in the directory. -1 when no image is usable.
 int ChooseImage(const ImageList& images);
 
-// A decoded image: straight alpha (for a bitmap without alpha, 0 where its AND mask is 1 and
-// 255 elsewhere), its mask formed by FormMaskFromAlpha. blackAndWhite marks a 1-bit bitmap
-// whose two colours are black and white.
+// A decoded image in both views: the platform's (colour as the image holds it, its AND mask,
+// whether it has an alpha channel) and the drawn one formed from it (FormDrawnView).
+// blackAndWhite marks a 1-bit bitmap that the platform makes monochrome: its table is exactly
+// black (0x00000000) then white (0x00FFFFFF).
 struct DecodedImage {
     IconImage image;
     bool blackAndWhite = false;
@@ -195,7 +197,9 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out);
 bool DecodePngImage(Bytes image, DecodedImage* out);
 
 // --- Resampling (resample.cpp) ---
-// Box-filter (area-average) resampling with alpha-weighted colour; no overshoot, so no ringing.
+// Scales the platform's view of an image (colour and AND mask) the platform's way: each target
+// pixel takes the source pixels whose centres fall in it (enlarging: the one under its centre)
+// and combines them with AND. The drawn view is formed from the result.
 IconImage Resample(const IconImage& source, int32_t width, int32_t height);
 
 // --- The whole extraction (extract_icon.cpp) ---

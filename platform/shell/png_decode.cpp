@@ -94,12 +94,16 @@ bool DecodePngImage(Bytes image, DecodedImage* out) {
     result = IconImage{};
     result.width = facts.width;
     result.height = facts.height;
-    result.pixels.resize(width * height);
-    for (size_t i = 0; i < result.pixels.size(); ++i) {
+    // A PNG image has no AND mask: the platform's mask is 1 wherever the alpha is below 255.
+    result.colour.resize(width * height);
+    result.andMask.resize(width * height);
+    result.alphaChannel = true;
+    for (size_t i = 0; i < result.colour.size(); ++i) {
         const uint8_t* p = &rgba[i * 4];
-        result.pixels[i] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        result.colour[i] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        result.andMask[i] = p[3] == 0xFF ? 0 : 1;
     }
-    FormMaskFromAlpha(result);
+    FormDrawnView(result);
     out->blackAndWhite = false;
     return true;
 }

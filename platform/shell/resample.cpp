@@ -1,13 +1,14 @@
-// Resampling an icon image to another size by area averaging (a box filter).
+// Scaling an icon image to another size the way the platform does it when it makes an icon of
+// its standard size from an image of another size.
 //
-// Each target pixel covers a rectangle of the source; it takes the average of the source pixels
-// under it, each weighted by the area it shares with the rectangle. All weights are positive, so
-// a result never lies outside the range of its inputs: no ringing, no halo. Colours are averaged
-// weighted by alpha as well, so a transparent pixel's colour does not bleed into its opaque
-// neighbours. Enlarging by a whole factor repeats each pixel; other factors blend the two
-// source pixels at a seam.
+// Along each axis a target pixel d of `to` takes source pixels by their centres. Enlarging, it
+// takes the one source pixel under its own centre, floor((2d + 1) * from / (2 * to)), so pixels
+// repeat. Shrinking, every source pixel s goes to the target pixel under its centre, counted
+// with a half-open edge: target ((2s + 1) * to - 1) / (2 * from); a target that several source
+// pixels go to takes them all and combines them bit by bit with AND (the platform's default
+// stretch mode keeps black over white). The colour bitmap (alpha byte included) and the AND
+// mask (where 0, shown, wins) are scaled alike, each pixel of a target rectangle combined.
 #include <algorithm>
-#include <cmath>
 
 #include "platform/shell/icon_reader.h"
 
@@ -15,27 +16,25 @@ namespace win::icons {
 
 namespace {
 
-struct Tap {
-    int32_t source;
-    double weight;
+// For each target position along one axis, the first source position and how many it takes.
+struct Span {
+    int32_t first = 0;
+    int32_t count = 0;
 };
 
-// For each of `to` target positions along one axis, the source positions under it.
-std::vector<std::vector<Tap>> AxisTaps(int32_t from, int32_t to) {
-    std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
-    const double scale = static_cast<double>(from) / to;
-    for (int32_t d = 0; d < to; ++d) {
-        const double begin = d * scale;
-        const double end = (d + 1) * scale;
-        for (auto s = static_cast<int32_t>(std::floor(begin)); s < end && s < from; ++s) {
-            const double overlap = std::min<double>(s + 1, end) - std::max<double>(s, begin);
-            if (overlap > 1e-9) taps[static_cast<size_t>(d)].push_back({s, overlap});
-        }
+std::vector<Span> AxisSpans(int32_t from, int32_t to) {
+    std::vector<Span> spans(static_cast<size_t>(to));
+    const int64_t f = from, t = to;
+    if (from <= to) {
+        for (int64_t d = 0; d < t; ++d) spans[static_cast<size_t>(d)] = {static_cast<int32_t>((2 * d + 1) * f / (2 * t)), 1};
+        return spans;
     }
-    return taps;
+    for (int64_t s = 0; s < f; ++s) {
+        Span& span = spans[static_cast<size_t>(((2 * s + 1) * t - 1) / (2 * f))];
+        if (span.count++ == 0) span.first = static_cast<int32_t>(s);
+    }
+    return spans;
 }
-
-uint32_t Channel(uint32_t pixel, int shift) { return (pixel >> shift) & 0xFF; }
 
 }  // namespace
 
@@ -43,35 +42,32 @@ IconImage Resample(const IconImage& source, int32_t width, int32_t height) {
     IconImage result;
     result.width = width;
     result.height = height;
-    result.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    const auto xTaps = AxisTaps(source.width, width);
-    const auto yTaps = AxisTaps(source.height, height);
+    result.alphaChannel = source.alphaChannel;
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    result.colour.assign(count, 0);
+    result.andMask.assign(count, 0);
+    const std::vector<Span> xs = AxisSpans(source.width, width);
+    const std::vector<Span> ys = AxisSpans(source.height, height);
+    const auto stride = static_cast<size_t>(source.width);
     for (int32_t y = 0; y < height; ++y) {
+        const Span sy = ys[static_cast<size_t>(y)];
         for (int32_t x = 0; x < width; ++x) {
-            double area = 0, alpha = 0, red = 0, green = 0, blue = 0;
-            for (const Tap& ty : yTaps[static_cast<size_t>(y)]) {
-                const uint32_t* row = source.pixels.data() + static_cast<size_t>(ty.source) * source.width;
-                for (const Tap& tx : xTaps[static_cast<size_t>(x)]) {
-                    const double w = ty.weight * tx.weight;
-                    const uint32_t p = row[tx.source];
-                    const double a = Channel(p, 24) * w;
-                    area += w;
-                    alpha += a;
-                    red += Channel(p, 16) * a;
-                    green += Channel(p, 8) * a;
-                    blue += Channel(p, 0) * a;
+            const Span sx = xs[static_cast<size_t>(x)];
+            uint32_t colour = 0xFFFFFFFFu;
+            uint8_t mask = 1;
+            for (int32_t row = sy.first; row < sy.first + sy.count; ++row) {
+                const size_t at = static_cast<size_t>(row) * stride + static_cast<size_t>(sx.first);
+                for (int32_t i = 0; i < sx.count; ++i) {
+                    colour &= source.colour[at + static_cast<size_t>(i)];
+                    mask &= source.andMask[at + static_cast<size_t>(i)];
                 }
             }
-            uint32_t out = 0;
-            if (alpha > 0) {
-                auto round = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
-                out = (round(alpha / area) << 24) | (round(red / alpha) << 16) | (round(green / alpha) << 8) |
-                      round(blue / alpha);
-            }
-            result.pixels[static_cast<size_t>(y) * width + x] = out;
+            const size_t out = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+            result.colour[out] = colour;
+            result.andMask[out] = mask;
         }
     }
-    FormMaskFromAlpha(result);
+    FormDrawnView(result);
     return result;
 }
 

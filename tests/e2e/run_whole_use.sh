@@ -115,7 +115,9 @@ header="00 00 01 00 01 00 20 20 10 00 00 00 00 00 e8 02 00 00 16 00 00 00 28 00 
 # their length, their first 62 bytes, and the icon itself. The top row of the picture (stored
 # last, at 126 + 31 x 16) has the index's 16 bits in pixels 0 to 15, white (15) for 1 and black
 # (0) for 0, two pixels a byte, the left one in the high half; the body pixel (16, 16) (row 15 as
-# stored, byte 8) has colour 1 + index mod 14. One stat and one od read them all.
+# stored, byte 8) has entry 1 + index mod 14 of the fixtures' own table, which lists silver at 7
+# and grey at 8; the saved file's table (the platform's) has them the other way round. One stat
+# and one od read them all.
 while read -r size name; do
   [ "$size" -eq 766 ] || fail "${name##*/} is $size bytes long"
 done < <(cd "$saved" && stat -c '%s %n' "${names[@]}")
@@ -135,7 +137,9 @@ while read -r -a b; do
   done
   [ "$bits" -eq "${icon_of[$name]}" ] || fail "$name holds icon $bits, expected icon ${icon_of[$name]}"
   body=$(( 16#${b[126 + 15 * 16 + 8]} >> 4 ))
-  [ "$body" -eq $(( 1 + bits % 14 )) ] || fail "$name: the body of icon $bits has colour $body"
+  want=$(( 1 + bits % 14 ))
+  case "$want" in 7) want=8 ;; 8) want=7 ;; esac
+  [ "$body" -eq "$want" ] || fail "$name: the body of icon $bits has colour $body"
 done < <(cd "$saved" && od -An -v -tx1 -w766 "${names[@]}")
 [ "$n" -eq "${#names[@]}" ] || fail "read $n of ${#names[@]} files"
 cmp -s "$saved/pick.ico" "$saved/batch78.ico" || fail "pick.ico differs from batch78.ico (both icon 73)"

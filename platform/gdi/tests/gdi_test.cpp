@@ -173,15 +173,67 @@ TEST_F(GdiTest, IconInfoHandsOutCopiesWithBlackWhereTransparent) {
     EXPECT_EQ(GetIconInfo(icon, &info), FALSE_);
 }
 
+TEST_F(GdiTest, IconInfoOfThePlatformsViewKeepsTheColourUnderTheMaskAndMendsAlphaZero) {
+    // One row of six pixels, as an image's own colour and AND mask: the colour bitmap holds the
+    // image's colour under a mask bit of 1 too; with an alpha channel a pixel of alpha 0 is
+    // transparent and black whatever the AND mask says, every other alpha follows the AND mask.
+    const struct Case {
+        uint32_t colour;
+        uint8_t andMask;
+        int withoutAlpha;  // entry, mask bit: as the platform gives them
+        int withAlpha;     // the same with an alpha channel (the mend)
+    } cases[] = {
+        {0xFFFF0000, 0, 0x90, 0x90},  // red, shown
+        {0xFFFFFF00, 1, 0xB1, 0xB1},  // yellow under mask 1: its own colour
+        {0x00C0C0C0, 0, 0x80, 0x01},  // alpha 0, mask 0: silver / mended to transparent black
+        {0x00C0C0C0, 1, 0x81, 0x01},  // alpha 0, mask 1: silver / mended to black
+        {0x10FFFFFF, 0, 0xF0, 0xF0},  // alpha 16, shown by the AND mask: white
+        {0xF0000080, 1, 0x41, 0x41},  // alpha 240, transparent by the AND mask: navy under it
+    };
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha ? "alpha channel" : "no alpha channel");
+        IconImage image = SolidImage(6, 1, 0);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            image.colour.push_back(cases[i].colour);
+            image.andMask.push_back(cases[i].andMask);
+        }
+        image.alphaChannel = alpha;
+        FormDrawnView(image);
+        HICON icon = CreateIconFromImage(image);
+        ASSERT_NE(icon, 0u);
+        const std::vector<int> entries = FourBitIndexes(icon);
+        ICONINFO info;
+        ASSERT_EQ(GetIconInfo(icon, &info), TRUE_);
+        BITMAPINFO mi = HeaderFor(1);
+        uint8_t maskBits[4] = {};
+        ASSERT_EQ(GetDIBits(dc_, info.hbmMask, 0, 1, maskBits, &mi, DIB_RGB_COLORS), 1);
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            const int want = alpha ? cases[i].withAlpha : cases[i].withoutAlpha;
+            EXPECT_EQ(entries[i], want >> 4) << "pixel " << i;
+            EXPECT_EQ((maskBits[0] >> (7 - i)) & 1, want & 1) << "pixel " << i;
+        }
+        // The drawn view: without an alpha channel the AND mask, with one the half-alpha rule.
+        const IconImage* drawn = GetIconImage(icon);
+        const std::vector<uint8_t> drawnMask = alpha ? std::vector<uint8_t>{0, 0, 1, 1, 1, 0}
+                                                     : std::vector<uint8_t>{0, 1, 0, 1, 0, 1};
+        EXPECT_EQ(drawn->mask, drawnMask);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        DestroyIcon(icon);
+    }
+}
+
 TEST_F(GdiTest, FourBitConversionPicksTheNearestStandardColourTiesToTheLowerEntry) {
     const struct Case {
         uint32_t argb;
         int index;
     } cases[] = {
         {0xFFC80000, 9},   // (200,0,0): nearer red than maroon
-        {0xFF646464, 8},   // (100,100,100): grey
+        {0xFF646464, 7},   // (100,100,100): grey
         {0xFF400000, 0},   // (64,0,0): as near black as maroon, black is the lower entry
-        {0xFFA0A0A0, 7},   // (160,160,160): 32 from silver and from grey; silver is lower
+        {0xFFA0A0A0, 7},   // (160,160,160): 32 from grey and from silver; grey is lower
+        {0xFFDFDFDF, 8},   // (223,223,223): nearer silver than white
+        {0xFF404040, 0},   // (64,64,64): as near black as navy and grey; black is the lowest
         {0xFF00FFFF, 14},  // aqua
         {0xFFF0F0F0, 15},  // near white
         {0xFF008081, 6},   // near teal

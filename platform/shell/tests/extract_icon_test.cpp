@@ -104,6 +104,10 @@ SixteenColours Convert(HICON icon) {
 // The index-encoding picture of the numbered fixtures (tests/fixtures/README.md): row 0 holds
 // the index in 16 bits, white for 1 and black for 0, most significant first; row 0 from x = 16
 // is red; the body is standard colour 1 + index mod 14; the bottom-right 4x4 is transparent.
+// The platform's table entry of entry k of the fixtures' own 16-colour table, which lists silver
+// at 7 and grey at 8, the other way round from the platform's table.
+int PlatformEntry(int k) { return k == 7 ? 8 : k == 8 ? 7 : k; }
+
 int EncodedIndex(const Icon& icon) {
     int value = 0;
     for (int x = 0; x < 16; ++x) {
@@ -117,7 +121,7 @@ int EncodedIndex(const Icon& icon) {
 void ExpectEncodedPicture(const Icon& icon, int index) {
     ASSERT_NE(icon.handle, 0u) << "index " << index;
     EXPECT_EQ(EncodedIndex(icon), index);
-    const int body = 1 + index % 14;
+    const int body = PlatformEntry(1 + index % 14);
     SixteenColours c = Convert(icon.handle);
     ASSERT_EQ(c.index.size(), 1024u);
     for (int y = 0; y < 32; ++y) {
@@ -409,7 +413,7 @@ TEST_F(ExtractIcon, FourBitConversionGivesBackStandardPixelsAndNearestOthers) {
         for (int x = 0; x < 32; ++x) {
             const bool clear = (x < 2 && y < 2) || (x >= 28 && y >= 28);
             EXPECT_EQ(c.mask[y * 32 + x], clear ? 1 : 0) << x << "," << y;
-            EXPECT_EQ(c.index[y * 32 + x], clear ? 0 : (x / 2 + y / 2) % 16) << x << "," << y;
+            EXPECT_EQ(c.index[y * 32 + x], clear ? 0 : PlatformEntry((x / 2 + y / 2) % 16)) << x << "," << y;
         }
     }
     // 24-bit colours: the nearest of the 16, by squared distance, ties to the lower entry.
@@ -453,9 +457,10 @@ TEST_F(ExtractIcon, MultiImageFileTakesTheThirtyTwoBitImageWithCleanEdges) {
     }
 }
 
-TEST_F(ExtractIcon, ShrinkingAveragesWithoutBleedingOrRinging) {
-    // big48.ico: a purple ring with soft edges, 48 -> 32. Transparent pixels are black in the
-    // file; weighting colour by alpha keeps every visible pixel exactly purple.
+TEST_F(ExtractIcon, ShrinkingKeepsEveryDrawnPixelOfItsOwnColour) {
+    // big48.ico: a purple ring with soft edges, 48 -> 32. Transparent pixels are black with
+    // alpha 0 in the file; a target pixel that takes one of them has alpha 0 and is not drawn,
+    // so every drawn pixel is exactly purple.
     auto icon = Extract(Fixture("ico/big48.ico"), 0);
     ASSERT_NE(icon->handle, 0u);
     int visible = 0;
@@ -502,6 +507,52 @@ TEST_F(ExtractIcon, BlackAndWhiteImagesBecomeMonochromeIcons) {
                 const bool black = clear || x < 2 || y < 2 || x >= 30 || y >= 30 || x == y;
                 ASSERT_EQ(bit(y, x), clear ? 1 : 0) << x << "," << y;           // AND mask
                 ASSERT_EQ(bit(32 + y, x), black ? 0 : 1) << x << "," << y;      // XOR image
+            }
+        }
+    }
+}
+
+TEST_F(ExtractIcon, MonochromeOnlyForATableOfExactlyBlackThenWhiteAtEverySize) {
+    // As the reference platform decides: a 1-bit image is monochrome (no colour bitmap) when its
+    // two table entries read exactly 00000000 and 00FFFFFF, fourth bytes included, whatever its
+    // size (it is scaled and stays monochrome) and whether its header counts 2 colours or 0.
+    const struct Case {
+        const char* what;
+        uint32_t first, second;  // the table entries as stored: blue, green, red, fourth byte
+        bool monochrome;
+    } cases[] = {
+        {"black, white", 0x00000000, 0x00FFFFFF, true},
+        {"white, black", 0x00FFFFFF, 0x00000000, false},
+        {"white's fourth byte 255", 0x00000000, 0xFFFFFFFF, false},
+        {"white's fourth byte 1", 0x00000000, 0x01FFFFFF, false},
+        {"black's fourth byte 255", 0xFF000000, 0x00FFFFFF, false},
+        {"black, near white", 0x00000000, 0x00FFFFFE, false},
+        {"black, red", 0x00000000, 0x00FF0000, false},
+    };
+    for (const Case& c : cases) {
+        for (int side : {16, 32, 48}) {
+            for (uint32_t coloursUsed : {0u, 2u}) {
+                SCOPED_TRACE(std::string(c.what) + ", side " + std::to_string(side) + ", colours used " +
+                             std::to_string(coloursUsed));
+                BitmapLayout layout;
+                layout.width = layout.height = side;
+                layout.bitsPerPixel = 1;
+                layout.palette = {0, 0};
+                layout.value = [](int x, int y) { return uint32_t((x / 4 + y / 4) % 2); };
+                Bytes image = BitmapImage(layout);
+                PutU32(image, 32, coloursUsed);
+                PutU32(image, 40, c.first);
+                PutU32(image, 44, c.second);
+                TempFile file(IconFile({{side, side, image}}));
+                auto icon = Extract(file.path(), 0);
+                ASSERT_NE(icon->handle, 0u);
+                EXPECT_EQ(icon->image().width, 32);
+                EXPECT_EQ(icon->image().monochrome, c.monochrome);
+                ICONINFO info;
+                ASSERT_EQ(GetIconInfo(icon->handle, &info), TRUE_);
+                EXPECT_EQ(info.hbmColor == 0, c.monochrome);
+                if (info.hbmColor) DeleteObject(info.hbmColor);
+                DeleteObject(info.hbmMask);
             }
         }
     }
@@ -611,44 +662,46 @@ TEST_F(ExtractIcon, GeneratedBitmapsOfEveryDepth) {
     }
 }
 
-TEST_F(ExtractIcon, ResamplingAveragesAreasAndWeightsColourByAlpha) {
-    // 64 x 64 of 2x2 blocks: each block becomes one pixel of its own colour.
-    auto block = [](int x, int y) { return 0xFF000000u | uint32_t((x / 2) * 4) << 16 | uint32_t((y / 2) * 4) << 8 | 0x55; };
-    TempFile blocks(IconFile({{64, 64, PngImage(64, 64, block)}}));
-    auto icon = Extract(blocks.path(), 0);
+TEST_F(ExtractIcon, ScalingTakesSourcePixelsByTheirCentresAndCombinesThemWithAnd) {
+    // Which source pixel each target pixel takes, as the reference platform scales 40 x 24 to
+    // 32 x 32: the red channel holds x, the green y. Shrinking 40 -> 32 combines the source
+    // pixels whose centres fall in a target pixel with AND (x = 1 takes 1 & 2 = 0, x = 9 takes
+    // 11 & 12 = 8); enlarging 24 -> 32 repeats the pixel under each target centre.
+    const int wantX[32] = {0,  0,  3,  4,  5,  6,  8,  9,  10, 8,  13, 14, 15, 16, 18, 19,
+                           20, 20, 23, 24, 25, 26, 28, 29, 30, 0,  33, 34, 35, 36, 38, 39};
+    const int wantY[32] = {0,  1,  1,  2,  3,  4,  4,  5,  6,  7,  7,  8,  9,  10, 10, 11,
+                           12, 13, 13, 14, 15, 16, 16, 17, 18, 19, 19, 20, 21, 22, 22, 23};
+    BitmapLayout odd;
+    odd.width = 40;
+    odd.height = 24;
+    odd.bitsPerPixel = 32;
+    odd.value = [](int x, int y) { return 0xFF000080u | uint32_t(x) << 16 | uint32_t(y) << 8; };
+    TempFile file(IconFile({{40, 24, BitmapImage(odd)}}));
+    auto icon = Extract(file.path(), 0);
     ASSERT_NE(icon->handle, 0u);
     for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) ASSERT_EQ(icon->rgb(x, y), block(2 * x, 2 * y) & 0xFFFFFF);
-    }
-
-    // Three opaque red pixels and one transparent black one in each block: red, opaque, and
-    // not darkened towards the black of the transparent pixel.
-    auto speckled = [](int x, int y) { return (x % 2 && y % 2) ? 0x00000000u : 0xFFFF0000u; };
-    TempFile red(IconFile({{64, 64, PngImage(64, 64, speckled)}}));
-    icon = Extract(red.path(), 0);
-    ASSERT_NE(icon->handle, 0u);
-    for (int i = 0; i < 1024; ++i) {
-        ASSERT_EQ(icon->image().mask[i], 0);
-        ASSERT_EQ(icon->image().pixels[i] & 0xFFFFFF, 0xFF0000u);
-    }
-
-    // A grey plateau beside white, 48 -> 32: no value below the plateau or above white, and
-    // brightness never falls going right (no ringing).
-    BitmapLayout s;
-    s.width = s.height = 48;
-    s.bitsPerPixel = 24;
-    s.value = [](int x, int) { return x < 23 ? 0x808080u : 0xFFFFFFu; };
-    TempFile step(IconFile({{48, 48, BitmapImage(s)}}));
-    icon = Extract(step.path(), 0);
-    ASSERT_NE(icon->handle, 0u);
-    for (int y = 0; y < 32; ++y) {
-        uint32_t last = 0;
         for (int x = 0; x < 32; ++x) {
-            const uint32_t g = icon->rgb(x, y) & 0xFF;
-            EXPECT_GE(g, 0x80u);
-            EXPECT_GE(g, last);
-            last = g;
+            ASSERT_EQ(icon->rgb(x, y), uint32_t(wantX[x]) << 16 | uint32_t(wantY[y]) << 8 | 0x80u) << x << "," << y;
         }
+    }
+
+    // The AND mask combines the same way (a shown pixel wins), and so does the alpha: a soft
+    // pixel beside a transparent one takes the lower alpha.
+    BitmapLayout masked;
+    masked.width = masked.height = 48;
+    masked.bitsPerPixel = 32;
+    masked.value = [](int x, int) { return x % 3 == 0 ? 0x40FF0000u : 0xFFFF0000u; };
+    masked.transparent = [](int x, int) { return x % 3 != 0; };
+    TempFile thirds(IconFile({{48, 48, BitmapImage(masked)}}));
+    icon = Extract(thirds.path(), 0);
+    ASSERT_NE(icon->handle, 0u);
+    const IconImage& image = icon->image();
+    for (int x = 0; x < 32; ++x) {
+        // Target x takes source 3x/2 and 3x/2 + 1 when x is even (one of them a multiple of 3),
+        // and source 3(x - 1)/2 + 2 alone when x is odd.
+        const bool even = x % 2 == 0;
+        EXPECT_EQ(image.andMask[x], even ? 0 : 1) << x;
+        EXPECT_EQ(image.colour[x] >> 24, even ? 0x40u : 0xFFu) << x;
     }
 }
 
@@ -902,10 +955,12 @@ TEST_F(ExtractIcon, IdDirectoriesOutOfOrderAreStillSearchedWhole) {
 }
 
 TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
-    // The image is chosen by what the group directory says of each image, and read alone when
-    // its header says the same. Where the directory says too little or something else, every
-    // image is judged by its own header: group 0 of mixed.dll still gives its 32 x 32 32-bit
-    // image (entry 3 of 6; entry 1 is the 16 x 16 4-bit one).
+    // The platform chooses by what the group directory says of each image (size, then the
+    // entry's bits per pixel nearest 32, then the first) and takes that image
+    // whatever its own header says. Only when it cannot be read, or for a cursor group, is every
+    // image judged by its own header. Group 0 of mixed.dll: entries 48x48 32-bit (centre
+    // magenta), 16x16 4-bit (yellow), 32x32 4-bit (navy), 32x32 32-bit (lime), 32x32 8-bit
+    // (maroon), 256x256 PNG.
     const Bytes original = FixtureBytes("pe32/mixed.dll");
     const PeLayout pe(original);
     const size_t group = pe.GroupData(0);
@@ -920,16 +975,18 @@ TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
     const struct {
         const char* what;
         std::function<void(Bytes&)> apply;
+        uint32_t centre;
     } cases[] = {
-        {"no bit counts", [&](Bytes& b) { for (size_t i = 0; i < 6; ++i) PutU16(b, entry(i) + 6, 0); }},
-        {"the 16 x 16 image claims 32 x 32 at 32 bits", [&](Bytes& b) { claim32x32x32(b, 1); }},
-        {"that entry also names a missing image", [&](Bytes& b) { claim32x32x32(b, 1); PutU16(b, entry(1) + 12, 999); }},
-        {"the chosen image claims 8 bits", [&](Bytes& b) { PutU16(b, entry(3) + 6, 8); }},
-        {"a cursor group", [&](Bytes& b) { PutU16(b, group + 2, 2); }},
+        {"no bit counts: the first 32 x 32 entry", [&](Bytes& b) { for (size_t i = 0; i < 6; ++i) PutU16(b, entry(i) + 6, 0); }, 0x000080},
+        {"the 16 x 16 image claims 32 x 32 at 32 bits and comes first", [&](Bytes& b) { claim32x32x32(b, 1); }, 0xFFFF00},
+        {"that entry also names a missing image", [&](Bytes& b) { claim32x32x32(b, 1); PutU16(b, entry(1) + 12, 999); }, 0x00FF00},
+        {"the chosen image claims 8 bits, still before the 8-bit one", [&](Bytes& b) { PutU16(b, entry(3) + 6, 8); }, 0x00FF00},
+        {"the 8-bit image claims 32 bits, after the 32-bit one", [&](Bytes& b) { PutU16(b, entry(4) + 6, 32); }, 0x00FF00},
+        {"the 32-bit image claims 0 bits", [&](Bytes& b) { PutU16(b, entry(3) + 6, 0); }, 0x800000},
+        {"the 4-bit image claims 33 bits, nearer 32 than 8", [&](Bytes& b) { PutU16(b, entry(3) + 6, 0); PutU16(b, entry(2) + 6, 33); }, 0x000080},
+        {"the 32-bit image claims 64 bits, farther than 8", [&](Bytes& b) { PutU16(b, entry(3) + 6, 64); }, 0x800000},
+        {"a cursor group", [&](Bytes& b) { PutU16(b, group + 2, 2); }, 0x00FF00},
     };
-    auto want = Extract(Fixture("pe32/mixed.dll"), 0);
-    ASSERT_NE(want->handle, 0u);
-    ASSERT_EQ(want->rgb(16, 16), 0x00FF00u);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes b = original;
@@ -937,8 +994,7 @@ TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
         TempFile file(b, "misdescribed.dll");
         auto icon = Extract(file.path(), 0);
         ASSERT_NE(icon->handle, 0u);
-        EXPECT_EQ(icon->image().pixels, want->image().pixels);
-        EXPECT_EQ(icon->image().mask, want->image().mask);
+        EXPECT_EQ(icon->rgb(16, 16), c.centre);
     }
 }
 
