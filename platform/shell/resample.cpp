@@ -17,20 +17,20 @@ namespace win::icons {
 namespace {
 
 // For each target position along one axis, the first source position and how many it takes.
-struct Span {
+struct SourceRun {
     int32_t first = 0;
     int32_t count = 0;
 };
 
-std::vector<Span> AxisSpans(int32_t from, int32_t to) {
-    std::vector<Span> spans(static_cast<size_t>(to));
+std::vector<SourceRun> AxisSpans(int32_t from, int32_t to) {
+    std::vector<SourceRun> spans(static_cast<size_t>(to));
     const int64_t f = from, t = to;
     if (from <= to) {
         for (int64_t d = 0; d < t; ++d) spans[static_cast<size_t>(d)] = {static_cast<int32_t>((2 * d + 1) * f / (2 * t)), 1};
         return spans;
     }
     for (int64_t s = 0; s < f; ++s) {
-        Span& span = spans[static_cast<size_t>(((2 * s + 1) * t - 1) / (2 * f))];
+        SourceRun& span = spans[static_cast<size_t>(((2 * s + 1) * t - 1) / (2 * f))];
         if (span.count++ == 0) span.first = static_cast<int32_t>(s);
     }
     return spans;
@@ -46,13 +46,13 @@ IconImage Resample(const IconImage& source, int32_t width, int32_t height) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     result.colour.assign(count, 0);
     result.andMask.assign(count, 0);
-    const std::vector<Span> xs = AxisSpans(source.width, width);
-    const std::vector<Span> ys = AxisSpans(source.height, height);
+    const std::vector<SourceRun> xs = AxisSpans(source.width, width);
+    const std::vector<SourceRun> ys = AxisSpans(source.height, height);
     const auto stride = static_cast<size_t>(source.width);
     for (int32_t y = 0; y < height; ++y) {
-        const Span sy = ys[static_cast<size_t>(y)];
+        const SourceRun sy = ys[static_cast<size_t>(y)];
         for (int32_t x = 0; x < width; ++x) {
-            const Span sx = xs[static_cast<size_t>(x)];
+            const SourceRun sx = xs[static_cast<size_t>(x)];
             uint32_t colour = 0xFFFFFFFFu;
             uint8_t mask = 1;
             for (int32_t row = sy.first; row < sy.first + sy.count; ++row) {
