@@ -112,7 +112,7 @@ start_xvfb() {
     3>"$display_file" >"$out/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if ! wait_until 30 display_reported "$display_file"; then
-    echo "FAIL: Xvfb reported no display"
+    echo "FAIL: Xvfb reported no display$(kill -0 "$xvfb_pid" 2>/dev/null || echo ': it has ended')"
     cat "$out/xvfb.log"
     exit 1
   fi
@@ -123,7 +123,8 @@ start_xvfb() {
     { echo "FAIL: xauth could not write the clients' cookie"; exit 1; }
   unset WAYLAND_DISPLAY
   export QT_QPA_PLATFORM=xcb
-  # Reported means listening; a client is still let in only once the server has come round to it.
+  # Reported means listening; a first answer shows that the server also serves its clients,
+  # and the same query without the cookie must be refused.
   wait_until 30 xvfb_answers || { echo "FAIL: Xvfb on $DISPLAY took no connection"; cat "$out/xvfb.log"; exit 1; }
   if XAUTHORITY=/dev/null timeout 10 xdpyinfo >/dev/null 2>&1; then
     echo "FAIL: the display $DISPLAY lets in a client without its cookie"
