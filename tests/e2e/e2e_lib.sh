@@ -52,6 +52,7 @@ fail() {
   echo "FAIL: $*"
   shot "failure"
   [ -s "$out/program.log" ] && { echo "--- program output:"; tail -20 "$out/program.log"; }
+  [ -s "$out/xvfb.log" ] && { echo "--- Xvfb output:"; tail -20 "$out/xvfb.log"; }
   exit 1
 }
 
@@ -107,8 +108,12 @@ start_xvfb() {
   printf 'add :0 MIT-MAGIC-COOKIE-1 %s\n' "$cookie" | xauth -q -f "$server_auth" source - ||
     { echo "FAIL: xauth could not write the server's cookie"; exit 1; }
 
+  # -noreset: the server would otherwise reset each time its last client leaves, as the probes
+  # below do just before the program starts: it reloads its cookies and checks its listening
+  # sockets anew while the program connects. (Without it the sanitizer build's program failed
+  # once in 22 runs with "could not connect to display" right after the display had answered.)
   local display_file="$private_dir/display"
-  Xvfb -displayfd 3 -auth "$server_auth" -nolisten tcp -screen 0 1024x768x24 \
+  Xvfb -displayfd 3 -auth "$server_auth" -noreset -nolisten tcp -screen 0 1024x768x24 \
     3>"$display_file" >"$out/xvfb.log" 2>&1 &
   xvfb_pid=$!
   if ! wait_until 30 display_reported "$display_file"; then
