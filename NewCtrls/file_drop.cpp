@@ -1,6 +1,7 @@
 #include "NewCtrls/file_drop.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/rtl/rtl.h"
 #include "platform/shell/shell.h"
@@ -102,10 +103,14 @@ void TFileDrop::DropFiles(win::HDROP hDrop) {
     win::DragQueryPoint(hDrop, &point);
     const int32_t num = static_cast<int32_t>(win::DragQueryFileA(hDrop, 0xFFFFFFFFu, nullptr, 0));
     for (int32_t i = 0; i < num; ++i) {
-        char buffer[256] = {};
-        // The shell is told of 255 characters including the NUL: longer paths arrive cut.
-        win::DragQueryFileA(hDrop, static_cast<win::UINT>(i), buffer, 255);
-        files->Add(buffer);
+        // Each name at its full length: the shell is asked for the length first, then given a
+        // buffer with room for the name and its NUL. A fixed buffer would cut a long path (deep
+        // folders with Japanese names soon pass 255 bytes) and open a file that does not exist.
+        const win::UINT index = static_cast<win::UINT>(i);
+        const win::UINT length = win::DragQueryFileA(hDrop, index, nullptr, 0);
+        std::vector<char> buffer(static_cast<size_t>(length) + 1, '\0');
+        win::DragQueryFileA(hDrop, index, buffer.data(), length + 1);
+        files->Add(buffer.data());  // up to the first NUL
     }
     FOnFileDrop(this, num, files.get(), point.x, point.y);
 }

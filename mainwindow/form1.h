@@ -170,11 +170,11 @@ public:
     void ScrollBar1Change(vcl::TObject* Sender);
     void ScrollBar2Change(vcl::TObject* Sender);
 
-    // The serial text of N at the width DigitCount: N in decimal after "000000", cut to its
-    // last DigitCount characters.
-    std::string FormatSerial(int32_t N);
-
 private:
+    // Tests only: reaches FormatSerial with numbers of five digits, which only a file of more
+    // than 9,000 icons would bring through the save command.
+    friend struct TForm1TestAccess;
+
     void CreateDesign();
     void UncheckColors();
     // Colours the board, and moves the check mark of the colour menu to Item.
@@ -189,6 +189,9 @@ private:
     // Shows the page Step pages away from CurrentPage (the page arrows).
     void TurnPage(int32_t Step);
     void SaveIcons();
+    // The serial text of N at the width DigitCount: N in decimal after "000000", cut to its
+    // last DigitCount characters.
+    std::string FormatSerial(int32_t N);
 };
 
 // The browsing state, one instance each for the life of the program.

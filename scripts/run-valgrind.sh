@@ -16,13 +16,25 @@ rm -rf "$logs"
 mkdir -p "$logs"
 status=0
 
+# Tests left out of the memcheck run, as GoogleTest filters by test program, each with its reason;
+# they run in the normal and sanitizer builds.
+declare -A left_out=(
+  # Fills the descriptor table up to a lowered limit and expects the next open to fail before a
+  # file is made. Memcheck keeps descriptors of its own above the program's limit and refuses the
+  # program's descriptor only after the system call has made the file, so "b" exists afterwards:
+  # a difference of the tool's descriptor handling, not a memory error.
+  [rtl_files_test]="-RtlFiles.TooManyOpenFiles"
+)
+
 echo "== unit tests"
 while IFS= read -r test; do
   name=$(basename "$test")
+  filter=()
+  [ -n "${left_out[$name]:-}" ] && filter=("--gtest_filter=${left_out[$name]}")
   if (cd "$(dirname "$test")" && valgrind --tool=memcheck --leak-check=full \
-        --errors-for-leak-kinds=definite,indirect --error-exitcode=99 -q "./$name" \
+        --errors-for-leak-kinds=definite,indirect --error-exitcode=99 -q "./$name" "${filter[@]}" \
         >"$logs/$name.log" 2>&1); then
-    echo "ok      $name"
+    echo "ok      $name${filter:+ (left out: ${left_out[$name]#-})}"
   else
     echo "FAILED  $name (see $logs/$name.log)"
     status=1

@@ -264,28 +264,29 @@ TEST_F(FileDropTest, WithoutAHandlerADropIsSwallowedAndFinished) {
     }
 }
 
-TEST_F(FileDropTest, NamesLongerThan254BytesArriveCutWithoutSplittingACharacter) {
-    const std::string a = "/" + std::string(299, 'a');             // 300 bytes
-    const std::string b = "/" + std::string(253, 'b');             // 254: fits
-    const std::string c = "/" + std::string(254, 'c');             // 255: one too many
-    const std::string d = "/" + std::string(252, 'd') + "ア";      // 256: byte 254 inside "ア"
-    const std::string e = "/" + std::string(251, 'e') + "ア";      // 255: "ア" would end at byte 255
-    const std::string f = "/" + std::string(250, 'f') + "ア";      // 254: fits
-    const std::vector<std::string> dropped{a, b, c, d, e, f};
-    const std::vector<std::string> expected{a.substr(0, 254), b, c.substr(0, 254),
-                                            d.substr(0, 253), e.substr(0, 252), f};
+TEST_F(FileDropTest, EveryNameArrivesAtItsFullLength) {
+    // Deep folders with Japanese names: each of these characters takes three bytes.
+    std::string japanese300 = "/home/利用者/アイコン集";
+    while (japanese300.size() + 15 <= 300) japanese300 += "/深い階層";
+    japanese300 += std::string(300 - japanese300.size() - 4, 'x') + ".dll";
+    ASSERT_EQ(japanese300.size(), 300u);
+    const std::vector<std::string> dropped{
+        japanese300,
+        "/" + std::string(253, 'b'),                  // 254 bytes: fitted the old buffer
+        "/" + std::string(254, 'c'),                  // 255: one byte past it
+        "/" + std::string(252, 'd') + "ア",           // 256: byte 254 falls inside "ア"
+        "/" + std::string(251, 'e') + "ア",           // 255: "ア" ends at byte 255
+        "/tmp/short.ico",
+        "/" + std::string(4094, 'f') + "/学",         // longer than most systems' path limit
+    };
 
     auto form = std::make_unique<TForm>(nullptr);
     EventLog log;
     LoadWithDrop(*form, [&](TFileDrop& fd) { fd.SetOnFileDrop(log.Handler()); });
     SendDrop(form->Handle(), dropped, {1, 1});
     ASSERT_EQ(log.events.size(), 1u);
-    EXPECT_EQ(log.events[0].num, 6);
-    ASSERT_EQ(log.events[0].files.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(log.events[0].files[i], expected[i]) << "name " << i;
-        EXPECT_LE(log.events[0].files[i].size(), 254u);
-    }
+    EXPECT_EQ(log.events[0].num, static_cast<int32_t>(dropped.size()));
+    EXPECT_EQ(log.events[0].files, dropped) << "no name is cut";
 }
 
 TEST_F(FileDropTest, AnErrorInTheHandlerIsReportedWithTheComponentAsSenderAndTheNextDropWorks) {

@@ -3,11 +3,13 @@
 // handles sent as WM_DROPFILES to Form1's window, as the window system delivers them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "main_window_fixture.h"
 #include "platform/shell/shell.h"
+#include "tests/support/scratch_folder.h"
 
 using namespace vcl;
 
@@ -91,6 +93,29 @@ TEST_F(Form1Drop, ThreeDroppedFilesBecomeTheSourceListWhereverTheyAreDropped) {
         EXPECT_EQ(Form1->Label3->Top(), markerTop);
         EXPECT_TRUE(set.MessageBoxes().empty());
     }
+}
+
+TEST_F(Form1Drop, AFileWithANameOf300BytesIsOpened) {
+    // A copy of icons7.dll at the end of deep folders with Japanese names, its full path 300
+    // bytes long: past the 254 bytes that a fixed name buffer of the drop would have kept.
+    namespace fs = std::filesystem;
+    morvane_test::ScratchFolder folder{"long-drop"};
+    std::string dir = folder.path() + "/アイコン";
+    while (dir.size() + 13 + 20 <= 300) dir += "/深い階層";  // 13 bytes a level
+    const std::string name = "/" + std::string(300 - dir.size() - 11, 'x') + "取出.dll";
+    const std::string path = dir + name;
+    ASSERT_EQ(path.size(), 300u) << path;
+    fs::create_directories(dir);
+    fs::copy_file(kIcons7, path);
+
+    Drop({path, kMulti});
+    EXPECT_EQ(Items(Form1->ListBox1->Items()), (std::vector<std::string>{path, kMulti}));
+    EXPECT_EQ(SourceFileName, path);
+    EXPECT_EQ(IconCount, 7);
+    EXPECT_EQ(MemoLine(Form1->Memo1), "7");
+    EXPECT_NE(Form1->GridImage(6)->Picture()->Icon()->Handle(), 0u);
+    EXPECT_TRUE(Form1->Button2->Enabled());
+    EXPECT_TRUE(set.MessageBoxes().empty());
 }
 
 TEST_F(Form1Drop, PressesStillSelectIconsThroughTheHookedProcedure) {

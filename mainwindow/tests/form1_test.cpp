@@ -177,7 +177,8 @@ TEST_F(MainWindow, ScrollBarsKeepTheSerialWidthAndStartNumberShown) {
     const Step steps[] = {
         {start, 7, "3", "007", 3, 7},     {start, 123, "3", "123", 3, 123}, {width, 1, "1", "3", 1, 123},
         {width, 3, "3", "123", 3, 123},   {width, 2, "2", "23", 2, 123},    {start, 999, "2", "99", 2, 999},
-        {width, 6, "6", "000999", 6, 999}, {start, 0, "6", "000000", 6, 0},
+        {width, 6, "6", "000999", 6, 999}, {start, 0, "6", "000000", 6, 0}, {start, 42, "6", "000042", 6, 42},
+        {width, 1, "1", "2", 1, 42},      {width, 3, "3", "042", 3, 42},    {start, 0, "3", "000", 3, 0},
     };
     for (const Step& s : steps) {
         win::SendMessageA(s.bar, win::CN_HSCROLL, win::SB_THUMBPOSITION, s.position);
@@ -187,8 +188,21 @@ TEST_F(MainWindow, ScrollBarsKeepTheSerialWidthAndStartNumberShown) {
         EXPECT_EQ(DigitCount, s.digits);
         EXPECT_EQ(StartNumber, s.number);
     }
-    EXPECT_EQ(PeerOf("Memo3")->text, "000000\r\n");
+    EXPECT_EQ(PeerOf("Memo3")->text, "000\r\n");
 }
+
+// FormatSerial is one of the window's private methods, as its class design has it: nothing
+// outside the class can call it.
+template <typename Form>
+constexpr bool kFormatSerialCallable = requires(Form& form) { form.FormatSerial(0); };
+static_assert(!kFormatSerialCallable<TForm1>, "FormatSerial is private to TForm1");
+
+// The scroll bars show the serial text of every number up to 999 (above), and the save command
+// names files with it past 999 as far as its fixtures reach (mainwindow_save_test); longer
+// numbers come only from files of thousands of icons, so these reach the method through its friend.
+struct TForm1TestAccess {
+    static std::string FormatSerial(TForm1& form, int32_t n) { return form.FormatSerial(n); }
+};
 
 TEST_F(MainWindow, FormatSerialPadsAndCutsToTheWidth) {
     Create();
@@ -196,12 +210,12 @@ TEST_F(MainWindow, FormatSerialPadsAndCutsToTheWidth) {
         int32_t n, width;
         const char* text;
     };
-    const Case cases[] = {{0, 3, "000"},       {7, 3, "007"},       {42, 1, "2"},      {123, 2, "23"},
-                          {999, 6, "000999"},  {1234, 3, "234"},    {12345, 6, "012345"}, {1000, 3, "000"},
-                          {10000, 6, "010000"}, {10001, 6, "010001"}, {12345, 3, "345"}};
+    const Case cases[] = {{1000, 3, "000"},      {1234, 3, "234"},      {12345, 6, "012345"},
+                          {10000, 6, "010000"},  {10001, 6, "010001"},  {12345, 3, "345"},
+                          {999999, 6, "999999"}, {1000000, 6, "000000"}, {1000007, 1, "7"}};
     for (const Case& c : cases) {
         DigitCount = c.width;
-        EXPECT_EQ(Form1->FormatSerial(c.n), c.text) << c.n << " at " << c.width;
+        EXPECT_EQ(TForm1TestAccess::FormatSerial(*Form1, c.n), c.text) << c.n << " at " << c.width;
     }
 }
 

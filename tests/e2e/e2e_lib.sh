@@ -1,6 +1,11 @@
 # Helpers shared by the end-to-end scripts (sourced, not run): a virtual display of our own,
 # the program under test, polling for windows, screenshots and pixels, keys and clicks.
 #
+# Each test has a private folder (mode 0700, removed at exit) with its own runtime folder
+# (XDG_RUNTIME_DIR) and its display's cookie: the display takes only clients that present that
+# cookie, that is the test's own programs, and no other account of the machine can watch the
+# screen or type into the program under test.
+#
 # The caller sets $out (artefact folder) before sourcing. Without a window manager Qt places
 # the main window where the program asks and draws no frame, so the window's X geometry is the
 # Qt window itself: the 22-pixel menu bar at its top, the client area of the design below it.
@@ -11,12 +16,14 @@ e2e_menu_bar_height=22
 xvfb_pid=""
 program_pid=""
 helper_pids=()
+private_dir=""
 e2e_cleanup() {
   local pid
   [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null
   for pid in "${helper_pids[@]}"; do kill "$pid" 2>/dev/null; done
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
+  [ -n "$private_dir" ] && rm -rf "$private_dir"
 }
 trap e2e_cleanup EXIT
 
@@ -45,6 +52,7 @@ fail() {
   echo "FAIL: $*"
   shot "failure"
   [ -s "$out/program.log" ] && { echo "--- program output:"; tail -20 "$out/program.log"; }
+  [ -s "$out/xvfb.log" ] && { echo "--- Xvfb output:"; tail -20 "$out/xvfb.log"; }
   exit 1
 }
 
@@ -78,28 +86,63 @@ more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 windows_back_to() { [ "$(visible_windows)" -le "$1" ]; }
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 
-# A display of our own, on a number that other users of this machine are unlikely to take.
+# A display of our own. Xvfb takes the first free display number itself and reports it on a
+# descriptor once it listens (-displayfd), so no other server can be on that number; the
+# display takes only clients with its random cookie, which the test's own clients find through
+# XAUTHORITY. Sets DISPLAY, XAUTHORITY and XDG_RUNTIME_DIR for everything started after it.
 start_xvfb() {
-  local attempt n
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    n=$(( (RANDOM % 800) + 150 ))
-    [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    if wait_until 10 xvfb_answers "$n"; then
-      export DISPLAY=":$n"
-      unset WAYLAND_DISPLAY
-      export QT_QPA_PLATFORM=xcb
-      return 0
-    fi
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
-  done
-  echo "FAIL: Xvfb did not start"
-  exit 1
+  require_tools Xvfb xauth xdpyinfo od
+  private_dir=$(mktemp -d "${TMPDIR:-/tmp}/morvane-e2e.XXXXXX") || { echo "FAIL: no private folder"; exit 1; }
+  chmod 0700 "$private_dir"
+  export XDG_RUNTIME_DIR="$private_dir/runtime"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+  # 128 random bits. The cookie goes to xauth on its input, never on a command line that any
+  # account could read in the process list.
+  local cookie
+  cookie=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
+  [ "${#cookie}" -eq 32 ] || { echo "FAIL: no random cookie"; exit 1; }
+  # The server takes every cookie of its file, whatever display the entry names.
+  local server_auth="$private_dir/server.xauth"
+  export XAUTHORITY="$private_dir/Xauthority"
+  (umask 077 && : >"$server_auth" && : >"$XAUTHORITY")
+  printf 'add :0 MIT-MAGIC-COOKIE-1 %s\n' "$cookie" | xauth -q -f "$server_auth" source - ||
+    { echo "FAIL: xauth could not write the server's cookie"; exit 1; }
+
+  # -noreset: the server would otherwise reset each time its last client leaves, as the probes
+  # below do just before the program starts: it reloads its cookies and checks its listening
+  # sockets anew while the program connects. (Without it the sanitizer build's program failed
+  # once in 22 runs with "could not connect to display" right after the display had answered.)
+  local display_file="$private_dir/display"
+  Xvfb -displayfd 3 -auth "$server_auth" -noreset -nolisten tcp -screen 0 1024x768x24 \
+    3>"$display_file" >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  if ! wait_until 30 display_reported "$display_file"; then
+    echo "FAIL: Xvfb reported no display$(kill -0 "$xvfb_pid" 2>/dev/null || echo ': it has ended')"
+    cat "$out/xvfb.log"
+    exit 1
+  fi
+  local n
+  n=$(head -1 "$display_file")
+  export DISPLAY=":$n"
+  printf 'add :%s MIT-MAGIC-COOKIE-1 %s\n' "$n" "$cookie" | xauth -q -f "$XAUTHORITY" source - ||
+    { echo "FAIL: xauth could not write the clients' cookie"; exit 1; }
+  unset WAYLAND_DISPLAY
+  export QT_QPA_PLATFORM=xcb
+  # Reported means listening; a first answer shows that the server also serves its clients,
+  # and the same query without the cookie must be refused.
+  wait_until 30 xvfb_answers || { echo "FAIL: Xvfb on $DISPLAY took no connection"; cat "$out/xvfb.log"; exit 1; }
+  if XAUTHORITY=/dev/null timeout 10 xdpyinfo >/dev/null 2>&1; then
+    echo "FAIL: the display $DISPLAY lets in a client without its cookie"
+    exit 1
+  fi
+  note_step "display $DISPLAY (Xvfb $xvfb_pid), runtime folder and cookie in $private_dir"
 }
-xvfb_answers() { kill -0 "$xvfb_pid" 2>/dev/null && timeout 5 xdpyinfo -display ":$1" >/dev/null 2>&1; }
+# The display number and its newline are written once the server listens.
+display_reported() {
+  kill -0 "$xvfb_pid" 2>/dev/null || return 1
+  [ "$(wc -l <"$1")" -ge 1 ]
+}
+xvfb_answers() { kill -0 "$xvfb_pid" 2>/dev/null && timeout 5 xdpyinfo >/dev/null 2>&1; }
 
 # Starts the program and waits for its main window: its id in $main_window, the screen
 # position of its client area's top-left pixel in $client_x, $client_y.
@@ -113,6 +156,18 @@ start_program() {
   client_x=$X
   client_y=$(( Y + e2e_menu_bar_height ))
 }
+
+# The window class (WM_CLASS) of the window $1 as xprop shows it: "instance", "class".
+window_class() { timeout 5 xprop -id "$1" WM_CLASS 2>/dev/null | sed -n 's/^WM_CLASS(STRING) = //p'; }
+# Fails unless the window $1 (named $2 in the message) has the class "$expected_class".
+expect_window_class() {
+  local got
+  got=$(window_class "$1")
+  [ "$got" = "$expected_class" ] || fail "the $2 has the window class '$got', expected '$expected_class'"
+}
+
+# The length of $1 in bytes, whatever the locale.
+byte_length() { printf '%s' "$1" | wc -c; }
 
 focus_main() { timeout 10 xdotool windowfocus --sync "$main_window" || fail "cannot focus the main window"; }
 

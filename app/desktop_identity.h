@@ -1,0 +1,37 @@
+// How the desktop knows the program. The desktop entry morvane.desktop names it "Morvane File",
+// the application's title, in the application menu and on the task bar; the program's windows
+// carry the window class (X11) and the application id (Wayland) that tie them to that entry, so
+// the desktop shows the entry's name and icon for them. Their captions stay as the design has them.
+#pragma once
+
+namespace app {
+
+// The desktop entry's file name without ".desktop", its StartupWMClass, and both parts of the
+// window class (WM_CLASS instance and class) of every top-level window of the program.
+inline constexpr char kDesktopId[] = "morvane";
+
+// The arguments that the program gives Qt: its own path (Qt takes nothing else from the command
+// line), then "-name" kDesktopId, which makes kDesktopId the instance part of the window class
+// whatever name the program was started by. Must live as long as the application object.
+class QtArguments {
+public:
+    explicit QtArguments(char* program);
+    QtArguments(const QtArguments&) = delete;
+    QtArguments& operator=(const QtArguments&) = delete;
+
+    int& argc() { return argc_; }
+    char** argv() { return argv_; }
+
+private:
+    char name_[sizeof "-name"];
+    char id_[sizeof kDesktopId];
+    int argc_ = 3;
+    char* argv_[4];
+};
+
+// Names the application kDesktopId (the class part of the window class) and gives kDesktopId as
+// the desktop file name (the application id on Wayland). Call it before any window is made. The
+// application's display name stays unset: Qt would add it to every window's caption.
+void NameTheProgramForTheDesktop();
+
+}  // namespace app
