@@ -259,7 +259,9 @@ TEST_F(QtFormsTest, MemosAndLabelsShowTheirTextInWholeLines) {
         const qreal line = first.layout()->lineAt(0).height();
         const int room = memo->viewport()->height();
         // No partial line: the text area is a whole number of lines, or the one line there is.
-        if (room >= line) EXPECT_LT(room - static_cast<int>(room / line) * line, 1.0) << room << " / " << line;
+        if (room >= line) {
+            EXPECT_LT(room - static_cast<int>(room / line) * line, 1.0) << room << " / " << line;
+        }
         return Shown{memo, line, std::max(1, static_cast<int>(room / line))};
     };
     for (const vcl::TControl* memo : std::initializer_list<const vcl::TControl*>{
