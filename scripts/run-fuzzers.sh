@@ -42,8 +42,9 @@ for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="$build/fuzz-corpus/$name-$max_len"
   mkdir -p "$corpus"
-  # The seed corpus: every fixture file (icons, cursors, PE and NE programs), flattened.
-  find "$seeds" -type f \( -name '*.ico' -o -name '*.cur' -o -name '*.dll' -o -name '*.exe' -o -name '*.icl' \) \
+  # The seed corpus: every fixture file (icons, cursors, PE and NE programs), flattened; the
+  # golden files are saved icons of one shape, which the fixtures already cover.
+  find "$seeds" -path "$seeds/golden" -prune -o -type f \( -name '*.ico' -o -name '*.cur' -o -name '*.dll' -o -name '*.exe' -o -name '*.icl' \) \
     -size -2M -print0 | while IFS= read -r -d '' f; do
       cp -n "$f" "$corpus/seed-$(echo "$f" | md5sum | cut -c1-12)" 2>/dev/null || true
     done
