@@ -61,8 +61,9 @@ std::vector<uint32_t> PixelsFromMemory(const crafted::Bytes& bytes, UINT index) 
 }
 
 TEST_F(BoundedWork, ManyHugeOverlappingImagesAreJudgedByTheirHeadersAndOnlyTheChosenOneIsRead) {
-    // 256 images of 8 MiB starting 4 KiB apart, in directories that do not describe them, so
-    // that each must be judged. Reading each whole took 2 GiB for one icon; judging each by its
+    // 256 images of 8 MiB starting 4 KiB apart, in a cursor directory (which does not describe
+    // its images) or in directories whose best entry names an image that is not there, so that
+    // each image must be judged. Reading each whole took 2 GiB for one icon; judging each by its
     // header takes a block or two per image, and the image chosen is read only as far as its
     // header says it reaches (a 32 x 32 4-bit bitmap: under 2 KiB), not the 8 MiB it claims.
     constexpr uint64_t kImages = 256;
@@ -72,7 +73,7 @@ TEST_F(BoundedWork, ManyHugeOverlappingImagesAreJudgedByTheirHeadersAndOnlyTheCh
         uint32_t count;
     } cases[] = {
         {"cursor file", crafted::IconFile(2, kImages, 8u << 20, 4096), 1},
-        {"icon file with an entry of depth 3", crafted::IconFile(1, kImages, 8u << 20, 4096), 1},
+        {"icon file whose best entry lies past its end", crafted::IconFile(1, kImages, 8u << 20, 4096), 1},
         {"32-bit DLL", crafted::PeFile({.images = kImages, .descending = false, .sharedLanguages = 0,
                                         .imageBytes = 8u << 20, .spacing = 4096}),
          50},
@@ -90,8 +91,10 @@ TEST_F(BoundedWork, ManyHugeOverlappingImagesAreJudgedByTheirHeadersAndOnlyTheCh
         ASSERT_NE(call.icon, 0u);
         EXPECT_EQ(GetIconImage(call.icon)->width, 32);
         EXPECT_FALSE(call.work.exhausted);
-        // Two blocks for each image's header, 64 KiB for the directories and structures.
+        // Two blocks for each image's header, 64 KiB for the directories and structures; at
+        // least each image's header, as every image is judged.
         EXPECT_LE(call.work.bytesRead, kImages * 2 * kBlock + 64 * kKiB);
+        EXPECT_GE(call.work.bytesRead, kImages * 128);
         // Each image: its entry described and judged, and a few entries on the way to it (the
         // search of the icon directory, the icon's own entry, its language).
         EXPECT_LE(call.work.entriesVisited, kImages * 8 + 64);
