@@ -106,26 +106,28 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
                      const std::function<Span(size_t i)>& imageAt) {
     // The platform chooses by the directory's description alone and takes that image whatever
     // its own header says (it is then decoded, and scaled, by its header), so only that image is
-    // looked at. Only when it cannot be read at all, and for a cursor directory, which describes
-    // its images otherwise, are the images judged by themselves.
-    size_t best = count;
-    ImageFacts bestFacts;
-    for (size_t i = 0; i < count && icons; ++i) {
-        const ImageFacts facts = Described(entries, entrySize, i);
-        if (best == count || BetterChoice(facts, bestFacts)) {
-            best = i;
-            bestFacts = facts;
+    // looked at; when it cannot be read, the icon is not there (the platform gives no icon, and
+    // judging the other images instead would let a damaged directory cost a read of each).
+    if (icons) {
+        size_t best = count;
+        ImageFacts bestFacts;
+        for (size_t i = 0; i < count; ++i) {
+            const ImageFacts facts = Described(entries, entrySize, i);
+            if (best == count || BetterChoice(facts, bestFacts)) {
+                best = i;
+                bestFacts = facts;
+            }
         }
-    }
-    if (best < count) {
+        if (best == count) return {};
         const Span where = imageAt(best);
         const Bytes head = Head(file, where, kSmallImageBytes);
         ImageFacts facts;
-        if (PeekImage(head, &facts)) return ReadImage(file, where, head, facts);
+        return PeekImage(head, &facts) ? ReadImage(file, where, head, facts) : Bytes{};
     }
 
-    // Every image judged by its header, which is all that ChooseImage looks at; only the one
-    // chosen is then read whole. A second look at each entry counts against the budget.
+    // A cursor file describes its images otherwise (hot spots in place of planes and depth):
+    // every image is judged by its header, which is all that ChooseImage looks at, and only the
+    // one chosen is then read whole. A second look at each entry counts against the budget.
     if (!file.Visit(count)) return {};
     std::vector<Span> where;
     where.reserve(count);
@@ -145,13 +147,15 @@ Bytes GroupImage(Source& file, Span group, const std::function<Span(uint16_t id)
     if (header.size == 0) return {};
     const uint16_t type = header.U16(2);
     if (type != 1 && type != 2) return {};
+    // A program's group holds icon entries whatever its header's type says: the platform ranks
+    // a group marked as of cursors by the same description.
     const size_t claimed = header.U16(4);
     const size_t fit = (group.size - kHeaderSize) / kGroupEntrySize;
     const size_t count = claimed < fit ? claimed : fit;
     if (count == 0 || !file.Visit(count)) return {};
     const Bytes entries = file.Read(group.offset + kHeaderSize, count * kGroupEntrySize);
     if (entries.size == 0) return {};
-    return DirectoryImage(file, entries, kGroupEntrySize, count, type == 1,
+    return DirectoryImage(file, entries, kGroupEntrySize, count, true,
                           [&](size_t i) { return imageOf(entries.U16(i * kGroupEntrySize + 12)); });
 }
 

@@ -144,8 +144,8 @@ Bytes IconFileImage(Source& file);
 // (which the caller has already counted with file.Visit), where `imageAt(i)` locates the image
 // of entry i (size 0 when there is none). An icon directory (`icons`) describes each image; the
 // platform ranks them by that description alone (BetterChoice), and only the image that it
-// names as the best is read, as far as its header says it reaches. When that image cannot be
-// read, and for cursors, every image's header is read and judged (ChooseImage), and only the
+// names as the best is read, as far as its header says it reaches; when it cannot be read there
+// is no image. For cursors every image's header is read and judged (ChooseImage), and only the
 // one chosen is read whole.
 Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Span(size_t i)>& imageAt);

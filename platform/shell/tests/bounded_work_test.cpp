@@ -5,7 +5,10 @@
 // entries that it examines, as the call reports them; never its time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "platform/gdi/gdi.h"
@@ -60,24 +63,25 @@ std::vector<uint32_t> PixelsFromMemory(const crafted::Bytes& bytes, UINT index) 
     return pixels;
 }
 
-TEST_F(BoundedWork, ManyHugeOverlappingImagesAreJudgedByTheirHeadersAndOnlyTheChosenOneIsRead) {
-    // 256 images of 8 MiB starting 4 KiB apart, in a cursor directory (which does not describe
-    // its images) or in directories whose best entry names an image that is not there, so that
-    // each image must be judged. Reading each whole took 2 GiB for one icon; judging each by its
-    // header takes a block or two per image, and the image chosen is read only as far as its
-    // header says it reaches (a 32 x 32 4-bit bitmap: under 2 KiB), not the 8 MiB it claims.
+TEST_F(BoundedWork, ManyHugeOverlappingImagesCostTheirHeadersAndOnlyTheChosenOneIsRead) {
+    // 256 images of 8 MiB starting 4 KiB apart. Reading each whole took 2 GiB for one icon. A
+    // cursor directory does not describe its images, so each is judged by its header (a block or
+    // two each); an icon directory names its best image, and only that one is looked at. The
+    // image taken is read only as far as its header says it reaches (a 32 x 32 4-bit bitmap:
+    // under 2 KiB), not the 8 MiB it claims.
     constexpr uint64_t kImages = 256;
     const struct {
         const char* what;
         crafted::Bytes bytes;
         uint32_t count;
+        bool judgesEvery;
     } cases[] = {
-        {"cursor file", crafted::IconFile(2, kImages, 8u << 20, 4096), 1},
-        {"icon file whose best entry lies past its end", crafted::IconFile(1, kImages, 8u << 20, 4096), 1},
+        {"cursor file", crafted::IconFile(2, kImages, 8u << 20, 4096), 1, true},
+        {"icon file", crafted::IconFile(1, kImages, 8u << 20, 4096), 1, false},
         {"32-bit DLL", crafted::PeFile({.images = kImages, .descending = false, .sharedLanguages = 0,
                                         .imageBytes = 8u << 20, .spacing = 4096}),
-         50},
-        {"16-bit DLL", crafted::NeFile({.images = kImages, .manyIcons = false}), 50},
+         50, false},
+        {"16-bit DLL", crafted::NeFile({.images = kImages, .manyIcons = false}), 50, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -91,14 +95,40 @@ TEST_F(BoundedWork, ManyHugeOverlappingImagesAreJudgedByTheirHeadersAndOnlyTheCh
         ASSERT_NE(call.icon, 0u);
         EXPECT_EQ(GetIconImage(call.icon)->width, 32);
         EXPECT_FALSE(call.work.exhausted);
-        // Two blocks for each image's header, 64 KiB for the directories and structures; at
-        // least each image's header, as every image is judged.
-        EXPECT_LE(call.work.bytesRead, kImages * 2 * kBlock + 64 * kKiB);
-        EXPECT_GE(call.work.bytesRead, kImages * 128);
+        if (c.judgesEvery) {
+            // Two blocks for each image's header, 64 KiB for the directories and structures,
+            // and at least each image's header.
+            EXPECT_LE(call.work.bytesRead, kImages * 2 * kBlock + 64 * kKiB);
+            EXPECT_GE(call.work.bytesRead, kImages * 128);
+        } else {
+            // The directories and structures, and the best image's first 16 KiB.
+            EXPECT_LE(call.work.bytesRead, 96 * kKiB);
+        }
         // Each image: its entry described and judged, and a few entries on the way to it (the
         // search of the icon directory, the icon's own entry, its language).
         EXPECT_LE(call.work.entriesVisited, kImages * 8 + 64);
         EXPECT_EQ(PixelsFromMemory(c.bytes, 0), GetIconImage(call.icon)->pixels);
+    }
+}
+
+TEST_F(BoundedWork, AnIconWhoseBestImageIsMissingIsNotThereAndCostsNoOtherImage) {
+    // The platform takes the image that the directory names as the best, and gives no icon when
+    // it cannot be read; the other images are not read in its place.
+    crafted::Bytes ico = crafted::IconFile(1, 256, 8u << 20, 4096);
+    ico[6 + 12] = 0xF0, ico[6 + 13] = 0xFF, ico[6 + 14] = 0xFF, ico[6 + 15] = 0xFF;  // the best lies past the end
+    crafted::Bytes dll = crafted::PeFile({.images = 256, .descending = false, .sharedLanguages = 0,
+                                          .imageBytes = 8u << 20, .spacing = 4096});
+    const uint8_t best[] = {32, 32, 16, 0, 1, 0, 32, 0};  // the first group entry: 32 x 32, 32 bits
+    auto entry = std::search(dll.begin(), dll.end(), std::begin(best), std::end(best));
+    ASSERT_NE(entry, dll.end());
+    entry[12] = 0, entry[13] = 0;  // names id 0, which no image has
+    for (const auto& [what, bytes] : {std::pair{"icon file", &ico}, std::pair{"32-bit DLL", &dll}}) {
+        SCOPED_TRACE(what);
+        test_icons::TempFile file(*bytes);
+        Call call(file, 0);
+        EXPECT_EQ(call.icon, 0u);
+        EXPECT_LE(call.work.bytesRead, 64 * kKiB);
+        EXPECT_EQ(PixelsFromMemory(*bytes, 0), std::vector<uint32_t>{});
     }
 }
 

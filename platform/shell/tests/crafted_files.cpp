@@ -34,7 +34,7 @@ void PutImageHeader(Bytes& b, size_t at) {
 }
 
 // The six-byte header and `images` 14-byte entries of an icon group, ids 1 ... images; the
-// first entry, the best by its description (32 bits), names id 0, which no image has.
+// first entry is the best by its description (32 bits).
 Bytes GroupData(uint32_t images, uint32_t imageBytes) {
     Bytes g(6 + size_t{images} * 14, 0);
     Put16(g, 2, 1);
@@ -47,7 +47,7 @@ Bytes GroupData(uint32_t images, uint32_t imageBytes) {
         Put16(g, e + 4, 1);
         Put16(g, e + 6, i == 0 ? 32 : 4);
         Put32(g, e + 8, imageBytes);
-        Put16(g, e + 12, i == 0 ? 0 : i + 1);
+        Put16(g, e + 12, i + 1);
     }
     return g;
 }
@@ -96,11 +96,10 @@ Bytes IconFile(uint16_t type, uint32_t images, uint32_t imageBytes, uint32_t spa
         f[e + 1] = 32;
         f[e + 2] = 16;
         Put16(f, e + 4, 1);
-        // In an icon file the first entry, the best by its description, lies past the end.
-        const bool lost = type == 1 && i == 0;
-        Put16(f, e + 6, lost ? 32 : 4);
+        // In an icon file the first entry is the best by its description.
+        Put16(f, e + 6, type == 1 && i == 0 ? 32 : 4);
         Put32(f, e + 8, imageBytes);
-        Put32(f, e + 12, lost ? 0xFFFFF000u : static_cast<uint32_t>(base + size_t{i} * spacing));
+        Put32(f, e + 12, static_cast<uint32_t>(base + size_t{i} * spacing));
         PutImageHeader(f, base + size_t{i} * spacing);
     }
     return f;
@@ -243,7 +242,7 @@ Bytes NeFile(const NeShape& s) {
 std::vector<Named> AllShapes() {
     std::vector<Named> shapes;
     shapes.push_back({"cursor-256x8MiB.cur", IconFile(2, 256, kEightMiB, 4096)});
-    shapes.push_back({"lostbest-256x8MiB.ico", IconFile(1, 256, kEightMiB, 4096)});
+    shapes.push_back({"icon-256x8MiB.ico", IconFile(1, 256, kEightMiB, 4096)});
     shapes.push_back({"pe-group65535-outoforder.dll", PeFile({})});
     shapes.push_back({"pe-256x8MiB.dll", PeFile({.images = 256, .descending = false, .sharedLanguages = 0,
                                                  .imageBytes = kEightMiB, .spacing = 4096})});
@@ -260,7 +259,7 @@ std::vector<Named> SeedShapes(uint32_t maxBytes) {
     const uint32_t group = large ? 65535 : 4096;
     std::vector<Named> shapes;
     shapes.push_back({"cursor", IconFile(2, images, imageBytes, 4096)});
-    shapes.push_back({"lostbest", IconFile(1, images, imageBytes, 4096)});
+    shapes.push_back({"icon", IconFile(1, images, imageBytes, 4096)});
     shapes.push_back({"pe-group-outoforder", PeFile({.images = group, .sharedLanguages = 2 * group})});
     shapes.push_back({"pe-overlapping", PeFile({.images = images, .descending = false, .sharedLanguages = 0,
                                                 .imageBytes = imageBytes, .spacing = 4096})});

@@ -14,13 +14,13 @@ namespace crafted {
 using Bytes = std::vector<uint8_t>;
 
 // An icon file (type 1), or a cursor file (type 2), of `images` entries that each claim
-// `imageBytes` and start `spacing` bytes apart. In an icon file, the first entry, the best by the
-// directory's description, lies past the end of the file, so that every image must be judged.
+// `imageBytes` and start `spacing` bytes apart. A cursor file's directory does not describe its
+// images, so every one must be judged; in an icon file the first entry is the best by the
+// directory's description (32 bits), so only its image is read.
 Bytes IconFile(uint16_t type, uint32_t images, uint32_t imageBytes, uint32_t spacing);
 
 // A 32-bit DLL whose `groups` icon groups all share one group resource of `images` images,
-// the first, the best by its description, naming an id that no image has (so that every image
-// must be judged). Its RT_ICON directory
+// the first the best by its description (32 bits). Its RT_ICON directory
 // lists the ids 1 ... `images`, from the highest down when `descending` (out of the order
 // that a binary search needs). With `sharedLanguages` above 0, every icon leads to one
 // language directory of that many entries (half named, half ids from the highest language
@@ -38,7 +38,7 @@ struct PeShape {
 Bytes PeFile(const PeShape& shape);
 
 // A 16-bit DLL of `groups` icon groups sharing one group resource of `images` images (the
-// first, the best by its description, naming an id that no image has). With `manyIcons`, its RT_ICON block fills the rest of a 64 KiB
+// first the best by its description). With `manyIcons`, its RT_ICON block fills the rest of a 64 KiB
 // resource table with ids from the highest down, all leading to one small image, so most of
 // the group's ids are missing; otherwise it lists the ids 1 ... `images`, each image claiming
 // `imageBytes` (a multiple of 4 KiB) and starting 4 KiB after the previous one.

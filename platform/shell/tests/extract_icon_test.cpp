@@ -772,7 +772,8 @@ TEST_F(ExtractIcon, DamagedIconFiles) {
         EXPECT_EQ(Extract(file.path(), 0)->handle != 0, d.extracts);
     }
 
-    // A damaged image among good ones: the chooser passes over it.
+    // A damaged image among good ones: the directory names it as the best, so there is no icon,
+    // as on the platform; the good image is not taken in its place.
     BitmapLayout good;
     good.palette = {0x000000, 0xFF0000};
     good.value = [](int, int) { return 1u; };
@@ -781,9 +782,8 @@ TEST_F(ExtractIcon, DamagedIconFiles) {
     BitmapLayout small = good;
     small.width = small.height = 16;
     TempFile mixed(IconFile({{32, 32, badHeader}, {16, 16, BitmapImage(small)}}));
-    auto icon = Extract(mixed.path(), 0);
-    ASSERT_NE(icon->handle, 0u);
-    EXPECT_EQ(icon->rgb(5, 5), 0xFF0000u);
+    EXPECT_EQ(ExtractIconA(0, mixed.path(), kCount), 1u);
+    EXPECT_EQ(Extract(mixed.path(), 0)->handle, 0u);
 
     // Bit-field masks named by a header of 41 to 51 bytes whose image ends with the header: the
     // twelve bytes of masks are not there (the sanitizer build catches a read past the end).
@@ -956,11 +956,11 @@ TEST_F(ExtractIcon, IdDirectoriesOutOfOrderAreStillSearchedWhole) {
 
 TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
     // The platform chooses by what the group directory says of each image (size, then the
-    // entry's bits per pixel nearest 32, then the first) and takes that image
-    // whatever its own header says. Only when it cannot be read, or for a cursor group, is every
-    // image judged by its own header. Group 0 of mixed.dll: entries 48x48 32-bit (centre
-    // magenta), 16x16 4-bit (yellow), 32x32 4-bit (navy), 32x32 32-bit (lime), 32x32 8-bit
-    // (maroon), 256x256 PNG.
+    // entry's bits per pixel nearest 32, then the first) and takes that image whatever its own
+    // header says, even in a group whose header says it holds cursors; when that image cannot be
+    // read there is no icon. Group 0 of mixed.dll: entries 48x48 32-bit (centre magenta), 16x16
+    // 4-bit (yellow), 32x32 4-bit (navy), 32x32 32-bit (lime), 32x32 8-bit (maroon), 256x256 PNG.
+    constexpr uint32_t kNoIcon = 0xFFFFFFFFu;
     const Bytes original = FixtureBytes("pe32/mixed.dll");
     const PeLayout pe(original);
     const size_t group = pe.GroupData(0);
@@ -979,13 +979,13 @@ TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
     } cases[] = {
         {"no bit counts: the first 32 x 32 entry", [&](Bytes& b) { for (size_t i = 0; i < 6; ++i) PutU16(b, entry(i) + 6, 0); }, 0x000080},
         {"the 16 x 16 image claims 32 x 32 at 32 bits and comes first", [&](Bytes& b) { claim32x32x32(b, 1); }, 0xFFFF00},
-        {"that entry also names a missing image", [&](Bytes& b) { claim32x32x32(b, 1); PutU16(b, entry(1) + 12, 999); }, 0x00FF00},
+        {"that entry also names a missing image: no icon", [&](Bytes& b) { claim32x32x32(b, 1); PutU16(b, entry(1) + 12, 999); }, kNoIcon},
         {"the chosen image claims 8 bits, still before the 8-bit one", [&](Bytes& b) { PutU16(b, entry(3) + 6, 8); }, 0x00FF00},
         {"the 8-bit image claims 32 bits, after the 32-bit one", [&](Bytes& b) { PutU16(b, entry(4) + 6, 32); }, 0x00FF00},
         {"the 32-bit image claims 0 bits", [&](Bytes& b) { PutU16(b, entry(3) + 6, 0); }, 0x800000},
         {"the 4-bit image claims 33 bits, nearer 32 than 8", [&](Bytes& b) { PutU16(b, entry(3) + 6, 0); PutU16(b, entry(2) + 6, 33); }, 0x000080},
         {"the 32-bit image claims 64 bits, farther than 8", [&](Bytes& b) { PutU16(b, entry(3) + 6, 64); }, 0x800000},
-        {"a cursor group", [&](Bytes& b) { PutU16(b, group + 2, 2); }, 0x00FF00},
+        {"a group marked as of cursors, ranked the same", [&](Bytes& b) { PutU16(b, group + 2, 2); }, 0x00FF00},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -993,6 +993,10 @@ TEST_F(ExtractIcon, GroupDirectoryThatMisdescribesItsImages) {
         c.apply(b);
         TempFile file(b, "misdescribed.dll");
         auto icon = Extract(file.path(), 0);
+        if (c.centre == kNoIcon) {
+            EXPECT_EQ(icon->handle, 0u);
+            continue;
+        }
         ASSERT_NE(icon->handle, 0u);
         EXPECT_EQ(icon->rgb(16, 16), c.centre);
     }
