@@ -41,18 +41,7 @@ uint32_t CountOf(const test_icons::TempFile& file, icons::Work* work) {
     return icons::ExtractIconFromPath(file.path(), kCount, work);
 }
 
-class BoundedWork : public ::testing::Test {
-protected:
-    void SetUp() override {
-        icons_ = LiveIconCount();
-        bitmaps_ = LiveBitmapCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(LiveIconCount(), icons_);
-        EXPECT_EQ(LiveBitmapCount(), bitmaps_);
-    }
-    size_t icons_ = 0, bitmaps_ = 0;
-};
+class BoundedWork : public test_icons::NoHandlesLeft {};
 
 // The pixels of the icon that the same bytes give from memory, for a comparison with the file.
 std::vector<uint32_t> PixelsFromMemory(const crafted::Bytes& bytes, UINT index) {

@@ -136,19 +136,7 @@ void ExpectEncodedPicture(const Icon& icon, int index) {
     }
 }
 
-// Live icons and bitmaps must be back to where they were after every test.
-class ExtractIcon : public ::testing::Test {
-protected:
-    void SetUp() override {
-        icons_ = LiveIconCount();
-        bitmaps_ = LiveBitmapCount();
-    }
-    void TearDown() override {
-        EXPECT_EQ(LiveIconCount(), icons_);
-        EXPECT_EQ(LiveBitmapCount(), bitmaps_);
-    }
-    size_t icons_ = 0, bitmaps_ = 0;
-};
+class ExtractIcon : public test_icons::NoHandlesLeft {};
 
 // ---------------------------------------------------------------------------------------------
 // Programs and DLLs made by the resource compiler and linker

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
 #include "tests/support/scratch_folder.h"
 
 namespace test_icons {
@@ -56,5 +59,21 @@ void PutU16(Bytes& b, size_t offset, uint16_t v);
 void PutU32(Bytes& b, size_t offset, uint32_t v);
 uint16_t GetU16(const Bytes& b, size_t offset);
 uint32_t GetU32(const Bytes& b, size_t offset);
+
+// A test after which live icons and bitmaps must be back to where they were.
+class NoHandlesLeft : public ::testing::Test {
+protected:
+    void SetUp() override {
+        icons_ = win::LiveIconCount();
+        bitmaps_ = win::LiveBitmapCount();
+    }
+    void TearDown() override {
+        EXPECT_EQ(win::LiveIconCount(), icons_);
+        EXPECT_EQ(win::LiveBitmapCount(), bitmaps_);
+    }
+
+private:
+    size_t icons_ = 0, bitmaps_ = 0;
+};
 
 }  // namespace test_icons
