@@ -503,7 +503,8 @@ TEST_F(ExtractIcon, BlackAndWhiteImagesBecomeMonochromeIcons) {
 TEST_F(ExtractIcon, MonochromeOnlyForATableOfExactlyBlackThenWhiteAtEverySize) {
     // As the reference platform decides: a 1-bit image is monochrome (no colour bitmap) when its
     // two table entries read exactly 00000000 and 00FFFFFF, fourth bytes included, whatever its
-    // size (it is scaled and stays monochrome) and whether its header counts 2 colours or 0.
+    // size (it is scaled and stays monochrome) and whether its header counts 2 colours, 0, or 3
+    // (more than a 1-bit table holds: the table is read as its 2 entries).
     const struct Case {
         const char* what;
         uint32_t first, second;  // the table entries as stored: blue, green, red, fourth byte
@@ -519,7 +520,7 @@ TEST_F(ExtractIcon, MonochromeOnlyForATableOfExactlyBlackThenWhiteAtEverySize) {
     };
     for (const Case& c : cases) {
         for (int side : {16, 32, 48}) {
-            for (uint32_t coloursUsed : {0u, 2u}) {
+            for (uint32_t coloursUsed : {0u, 2u, 3u}) {
                 SCOPED_TRACE(std::string(c.what) + ", side " + std::to_string(side) + ", colours used " +
                              std::to_string(coloursUsed));
                 BitmapLayout layout;
