@@ -33,6 +33,16 @@ void PutImageHeader(Bytes& b, size_t at) {
     Put16(b, at + 14, 4);
 }
 
+// The first eight bytes of a directory entry, shared by icon files and icon groups: 32 x 32,
+// 16 colours, one plane, `bits` bits per pixel.
+void PutEntryDescription(Bytes& b, size_t e, uint32_t bits) {
+    b[e] = 32;
+    b[e + 1] = 32;
+    b[e + 2] = 16;
+    Put16(b, e + 4, 1);
+    Put16(b, e + 6, bits);
+}
+
 // The six-byte header and `images` 14-byte entries of an icon group, ids 1 ... images; the
 // first entry is the best by its description (32 bits).
 Bytes GroupData(uint32_t images, uint32_t imageBytes) {
@@ -41,11 +51,7 @@ Bytes GroupData(uint32_t images, uint32_t imageBytes) {
     Put16(g, 4, images);
     for (uint32_t i = 0; i < images; ++i) {
         const size_t e = 6 + size_t{i} * 14;
-        g[e] = 32;
-        g[e + 1] = 32;
-        g[e + 2] = 16;
-        Put16(g, e + 4, 1);
-        Put16(g, e + 6, i == 0 ? 32 : 4);
+        PutEntryDescription(g, e, i == 0 ? 32 : 4);
         Put32(g, e + 8, imageBytes);
         Put16(g, e + 12, i + 1);
     }
@@ -92,12 +98,8 @@ Bytes IconFile(uint16_t type, uint32_t images, uint32_t imageBytes, uint32_t spa
     Put16(f, 4, images);
     for (uint32_t i = 0; i < images; ++i) {
         const size_t e = 6 + size_t{i} * 16;
-        f[e] = 32;
-        f[e + 1] = 32;
-        f[e + 2] = 16;
-        Put16(f, e + 4, 1);
         // In an icon file the first entry is the best by its description.
-        Put16(f, e + 6, type == 1 && i == 0 ? 32 : 4);
+        PutEntryDescription(f, e, type == 1 && i == 0 ? 32 : 4);
         Put32(f, e + 8, imageBytes);
         Put32(f, e + 12, static_cast<uint32_t>(base + size_t{i} * spacing));
         PutImageHeader(f, base + size_t{i} * spacing);
