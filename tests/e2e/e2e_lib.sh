@@ -144,10 +144,10 @@ display_reported() {
 }
 xvfb_answers() { kill -0 "$xvfb_pid" 2>/dev/null && timeout 5 xdpyinfo >/dev/null 2>&1; }
 
-# Starts the program and waits for its main window: its id in $main_window, the screen
-# position of its client area's top-left pixel in $client_x, $client_y.
+# Starts the program (with the arguments after it) and waits for its main window: its id in
+# $main_window, the screen position of its client area's top-left pixel in $client_x, $client_y.
 start_program() {
-  "$1" >"$out/program.log" 2>&1 &
+  "$@" >"$out/program.log" 2>&1 &
   program_pid=$!
   wait_until 30 find_window "$e2e_main_caption" "Morvane.exe Ver" || fail "no window titled '$e2e_main_caption'"
   main_window="$found"
