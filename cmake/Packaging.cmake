@@ -26,13 +26,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${MORVANE_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary above this text as the description's first line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "icon extractor for Windows programs, DLLs and icon files
- Morvane takes the icons out of Windows programs and DLLs (32-, 64- and
- 16-bit), icon files and cursor files, shows them fifty to a page on a board
- of the colour you choose, and saves them as 32 x 32, 16-colour icon files:
- every icon of a file under numbered names, or one icon under a name of your
- choosing. Its interface is Japanese.")
+  "Morvane takes the icons out of Windows programs and DLLs (32-, 64- and
+16-bit), icon files and cursor files, shows them fifty to a page on a board
+of the colour you choose, and saves them as 32 x 32, 16-colour icon files:
+every icon of a file under numbered names, or one icon under a name of your
+choosing. Its interface is Japanese.")
 # The libraries come from dpkg-shlibdeps (Qt's libqt6gui6 carries the X11 platform plugin);
 # the fonts that draw the window's design fonts and Qt's Japanese translation are loaded at run
 # time, so they are named here.

@@ -47,7 +47,7 @@ done
 echo "Depends: $depends"
 
 # lintian: no error (warnings are listed in the log).
-lintian --no-tag-display-limit "$deb" >"$out/lintian.txt" 2>&1 || true
+lintian --tag-display-limit 0 "$deb" >"$out/lintian.txt" 2>&1 || true
 ! grep -q '^E: ' "$out/lintian.txt" || fail "lintian reports errors: $(grep '^E: ' "$out/lintian.txt")"
 grep -q '^E: \|^W: \|^I: \|^N: ' "$out/lintian.txt" && echo "lintian: $(grep -c '^W: ' "$out/lintian.txt") warnings" || echo "lintian: clean"
 

@@ -86,6 +86,16 @@ more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 windows_back_to() { [ "$(visible_windows)" -le "$1" ]; }
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 
+# File > Exit (Alt+F, then E); fails unless the program then ends with exit code 0.
+exit_from_menu() {
+  menu_command f e ends
+  wait_until 20 program_ended || fail "the program did not end after File > Exit"
+  local code=0
+  wait "$program_pid" || code=$?
+  program_pid=""
+  [ "$code" -eq 0 ] || fail "the program exited with code $code"
+}
+
 # A display of our own. Xvfb takes the first free display number itself and reports it on a
 # descriptor once it listens (-displayfd), so no other server can be on that number; the
 # display takes only clients with its random cookie, which the test's own clients find through

@@ -39,10 +39,5 @@ start_program env -C "$fixtures/pe32" "$program" icons7.dll "$fixtures/ico/multi
 expect_screen "started-with-a-dll" "40,130=800000" "328,130=C0C0C0" "376,130=FFFFFF"
 
 # 3. File > Exit (Alt+F, then E) ends the program with exit code 0.
-menu_command f e ends
-wait_until 20 program_ended || fail "the program did not end after File > Exit"
-wait "$program_pid"
-code=$?
-program_pid=""
-[ "$code" -eq 0 ] || fail "the program exited with code $code"
+exit_from_menu
 echo "PASS: options answered; started with three files, the DLL's icons shown; exit code 0; screenshots in $out"
