@@ -39,7 +39,8 @@ choosing. Its interface is Japanese.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation2, qt6-translations-l10n")
-# Qt draws on a Wayland desktop natively with its Wayland plugin, otherwise through Xwayland.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+# On a Wayland desktop Qt draws through Xwayland with the X11 plugin; its own Wayland plugin
+# is only suggested, as it brings Qt Quick and a dozen packages with it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "qt6-wayland")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
