@@ -1,6 +1,7 @@
 # The two commands of the README:
 #   make run    builds the program and starts it
 #   make test   builds and runs every test, once normally and once with sanitizers
+#   make deb    builds the Debian package morvane_<version>_<arch>.deb in this folder
 # Both install the Debian packages they need when they are missing.
 
 BUILD      ?= build
@@ -10,7 +11,7 @@ FUZZ_MAX_LEN ?= 262144
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan test-normal test-asan bench fuzz clean
+.PHONY: run test deps build build-asan test-normal test-asan deb bench fuzz clean
 
 run: build
 	@scripts/run-program.sh $(BUILD)/app/morvane
@@ -35,6 +36,13 @@ test-normal: build
 
 test-asan: build-asan
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -LE no-sanitizer
+
+# CPack's DEB generator (cmake/Packaging.cmake) in the build folder; the package is copied here.
+deb: build
+	rm -rf $(BUILD)/deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/deb
+	rm -f morvane_*.deb
+	cp $(BUILD)/deb/morvane_*.deb .
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

@@ -16,7 +16,7 @@ QtArguments::QtArguments(char* program) {
 
 void NameTheProgramForTheDesktop() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kDesktopId));
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryId));
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/shell/icon_reader.h"
 
 namespace app {
 
@@ -68,6 +69,17 @@ win::IconImage ProgramIconImage() {
         }
     }
     return image;
+}
+
+win::IconImage ProgramIconImage(int32_t side) {
+    win::IconImage image = ProgramIconImage();
+    if (side == image.width) return image;
+    // The platform scales the bitmaps behind an icon: the colour (black where transparent) and
+    // the AND mask.
+    image.colour.resize(image.pixels.size());
+    image.andMask = image.mask;
+    for (size_t i = 0; i < image.pixels.size(); ++i) image.colour[i] = image.mask[i] ? 0u : image.pixels[i] & 0x00FFFFFFu;
+    return win::icons::Resample(image, side, side);
 }
 
 }  // namespace app

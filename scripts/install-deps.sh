@@ -9,6 +9,8 @@ packages=(
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
   icoutils nsis
+  dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
+  qt6-translations-l10n
   strace
 )
 

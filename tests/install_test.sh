@@ -1,28 +1,79 @@
 #!/usr/bin/env bash
-# Installs a build into a fresh prefix and checks what the desktop needs to list the program.
+# Installs a build into a fresh prefix and checks what the desktop needs to list the program, to
+# offer it in "Open With" and to show it in a software centre: the desktop entry and its
+# validator, the file types it takes (as the machine's shared-mime-info names the fixture files),
+# the icon theme's sizes, the metainfo and its validator, and the manual page.
+#   install_test.sh <build> [<fixtures>]
 set -euo pipefail
 build=$1
+fixtures=${2:-}
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
+id=io.github.morvane.Morvane
 [ -x "$prefix/bin/morvane" ] || fail "the program is not installed"
-desktop="$prefix/share/applications/morvane.desktop"
-[ -f "$desktop" ] || fail "no desktop entry"
+desktop="$prefix/share/applications/$id.desktop"
+[ -f "$desktop" ] || fail "no desktop entry $id.desktop"
 grep -qx 'Type=Application' "$desktop" || fail "the entry is not an application"
-grep -qx 'Exec=morvane' "$desktop" || fail "Exec must start the program without a field code"
+# The file manager's "Open With" passes the chosen files as separate arguments.
+grep -qx 'Exec=morvane %F' "$desktop" || fail "Exec must start the program with the files (%F): $(grep '^Exec' "$desktop")"
 # The menu and the task bar name the program by the application's title, in every language, and
 # StartupWMClass names the window class of the program's windows (the e2e test reads it there).
 grep -qx 'Name=Morvane File' "$desktop" || fail "the entry's name is not the application's title: $(grep '^Name' "$desktop")"
 ! grep -q '^Name\[' "$desktop" || fail "a localised name replaces the title: $(grep '^Name\[' "$desktop")"
 grep -qx 'StartupWMClass=morvane' "$desktop" || fail "StartupWMClass does not name the window class 'morvane'"
 grep -q '^GenericName\[ja\]=' "$desktop" || fail "no Japanese description"
-grep -q '^Categories=.*;' "$desktop" || fail "no categories"
 grep -qx 'Icon=morvane' "$desktop" || fail "the entry names no icon"
-icon="$prefix/share/icons/hicolor/32x32/apps/morvane.png"
-[ -f "$icon" ] || fail "no icon in the icon theme"
-# A PNG signature and a 32 x 32 header.
-[ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the icon is no PNG"
-[ "$(od -An -tu1 -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //')" = "0 0 0 32 0 0 0 32" ] || fail "the icon is not 32 x 32"
-echo "installed: program, desktop entry \"Morvane File\" (window class morvane), 32x32 icon"
+# One main category, so that menus list the program once.
+categories=$(sed -n 's/^Categories=//p' "$desktop")
+main=0
+for c in ${categories//;/ }; do
+  case "$c" in AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility) main=$((main + 1)) ;; esac
+done
+[ "$main" -eq 1 ] || fail "the entry has $main main categories: $categories"
+if command -v desktop-file-validate >/dev/null; then
+  report=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || fail "desktop-file-validate is not clean: $report"
+fi
+
+# Every kind of file the program reads is offered under the type that this machine's
+# shared-mime-info gives it.
+types=";$(sed -n 's/^MimeType=//p' "$desktop")"
+if [ -n "$fixtures" ] && command -v gio >/dev/null; then
+  for f in pe32/icons7.dll pe32/icons1.exe pe64/named.exe ne/icons3.dll ico/multi.ico ico/png256.ico ico/arrow.cur; do
+    type=$(gio info -a standard::content-type "$fixtures/$f" | sed -n 's/^ *standard::content-type: //p')
+    [ -n "$type" ] || fail "gio names no type for $f"
+    case "$types" in *";$type;"*) ;; *) fail "$f is $type, which the entry does not list: $types" ;; esac
+  done
+fi
+
+# The icon in the hicolor theme at every size: a PNG with a header of that size.
+for n in 16 24 32 48 64 128 256; do
+  icon="$prefix/share/icons/hicolor/${n}x${n}/apps/morvane.png"
+  [ -f "$icon" ] || fail "no ${n}x${n} icon in the icon theme"
+  [ "$(head -c 8 "$icon" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || fail "the ${n}x${n} icon is no PNG"
+  size=$(od -An -tu4 --endian=big -j16 -N8 "$icon" | tr -s ' ' | sed 's/^ //;s/ $//')
+  [ "$size" = "$n $n" ] || fail "the ${n}x${n} icon is $size"
+done
+
+# The metainfo names the entry by the same id.
+metainfo="$prefix/share/metainfo/$id.metainfo.xml"
+[ -f "$metainfo" ] || fail "no metainfo $id.metainfo.xml"
+grep -q "<id>$id</id>" "$metainfo" || fail "the metainfo's id is not $id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" || fail "the metainfo does not launch $id.desktop"
+grep -q '<binary>morvane</binary>' "$metainfo" || fail "the metainfo does not provide the binary"
+for type in ${types//;/ }; do
+  grep -q "<mediatype>$type</mediatype>" "$metainfo" || fail "the metainfo does not provide $type, which the entry lists"
+done
+if command -v appstreamcli >/dev/null; then
+  report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+fi
+
+man="$prefix/share/man/man1/morvane.1.gz"
+[ -f "$man" ] || fail "no manual page"
+gzip -dc "$man" | grep -q '^\.TH MORVANE 1' || fail "the manual page is not a page of section 1"
+
+echo "installed: program, manual page, desktop entry \"Morvane File\" ($id, window class morvane)" \
+  "for $types, icons at 16 to 256 px, metainfo"

@@ -37,7 +37,7 @@ TEST(DesktopIdentity, TheApplicationCarriesTheNamesOfItsDesktopEntry) {
     const std::map<std::string, std::string> entry = ReadDesktopEntry(entryPath);
     ASSERT_FALSE(entry.empty()) << entryPath;
     const std::string fileName = entryPath.substr(entryPath.rfind('/') + 1);
-    EXPECT_EQ(fileName, std::string(app::kDesktopId) + ".desktop");
+    EXPECT_EQ(fileName, std::string(app::kDesktopEntryId) + ".desktop");
     ASSERT_TRUE(entry.count("StartupWMClass"));
     EXPECT_EQ(entry.at("StartupWMClass"), app::kDesktopId);
     EXPECT_EQ(entry.at("Name"), "Morvane File") << "the application's title";
@@ -54,7 +54,7 @@ TEST(DesktopIdentity, TheApplicationCarriesTheNamesOfItsDesktopEntry) {
     app::NameTheProgramForTheDesktop();
     QApplication application(arguments.argc(), arguments.argv());
 
-    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), app::kDesktopId) << "the Wayland application id";
+    EXPECT_EQ(QGuiApplication::desktopFileName().toStdString(), app::kDesktopEntryId) << "the Wayland application id";
     EXPECT_EQ(QCoreApplication::applicationName().toStdString(), app::kDesktopId) << "the X11 window class";
     // No display name of its own: Qt would append one to every window's caption.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());

@@ -86,6 +86,16 @@ more_windows_than() { [ "$(visible_windows)" -gt "$1" ]; }
 windows_back_to() { [ "$(visible_windows)" -le "$1" ]; }
 program_ended() { ! kill -0 "$program_pid" 2>/dev/null; }
 
+# File > Exit (Alt+F, then E); fails unless the program then ends with exit code 0.
+exit_from_menu() {
+  menu_command f e ends
+  wait_until 20 program_ended || fail "the program did not end after File > Exit"
+  local code=0
+  wait "$program_pid" || code=$?
+  program_pid=""
+  [ "$code" -eq 0 ] || fail "the program exited with code $code"
+}
+
 # A display of our own. Xvfb takes the first free display number itself and reports it on a
 # descriptor once it listens (-displayfd), so no other server can be on that number; the
 # display takes only clients with its random cookie, which the test's own clients find through
@@ -144,10 +154,10 @@ display_reported() {
 }
 xvfb_answers() { kill -0 "$xvfb_pid" 2>/dev/null && timeout 5 xdpyinfo >/dev/null 2>&1; }
 
-# Starts the program and waits for its main window: its id in $main_window, the screen
-# position of its client area's top-left pixel in $client_x, $client_y.
+# Starts the program (with the arguments after it) and waits for its main window: its id in
+# $main_window, the screen position of its client area's top-left pixel in $client_x, $client_y.
 start_program() {
-  "$1" >"$out/program.log" 2>&1 &
+  "$@" >"$out/program.log" 2>&1 &
   program_pid=$!
   wait_until 30 find_window "$e2e_main_caption" "Morvane.exe Ver" || fail "no window titled '$e2e_main_caption'"
   main_window="$found"

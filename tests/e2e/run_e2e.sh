@@ -27,11 +27,12 @@ rm -f "$out"/*.png
 require_tools Xvfb xauth xdotool xdpyinfo xprop import convert
 
 help_caption="Morvane.exe　使用説明"
-# The desktop entry that the program installs, and the window class that it names.
-desktop_entry="$(dirname "$0")/../../app/install/morvane.desktop"
+# The desktop entry that the program installs, and the window class that it names. (Its file
+# name is the program's reverse-domain id, which qt_desktop_identity_test compares with the
+# application id that the program gives its windows.)
+desktop_entry="$(dirname "$0")/../../app/install/io.github.morvane.Morvane.desktop"
 wm_class=$(sed -n 's/^StartupWMClass=//p' "$desktop_entry")
 [ -n "$wm_class" ] || { echo "FAIL: $desktop_entry names no StartupWMClass"; exit 1; }
-[ "$(basename "$desktop_entry" .desktop)" = "$wm_class" ] || { echo "FAIL: the entry's file is not named $wm_class.desktop"; exit 1; }
 expected_class="\"$wm_class\", \"$wm_class\""
 
 start_xvfb
