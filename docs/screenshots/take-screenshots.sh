@@ -101,11 +101,14 @@ sleep 0.3
 # The keyboard: batch mode again (Alt+S, A); Tab twice from the icon count to the width bar,
 # which shows its focus frame, and Right: width 4. Tab to the start bar and Right: start 1.
 # Both serial boxes show their numbers whole.
-xdotool windowfocus --sync "$main"
-xdotool key alt+s
-sleep 0.2
-xdotool key a
-sleep 0.3
+menu_key() {  # Alt+$1, then $2, with the main window focused
+  xdotool windowfocus --sync "$main"
+  xdotool key "alt+$1"
+  sleep 0.2
+  xdotool key "$2"
+  sleep 0.3
+}
+menu_key s a
 xdotool key --delay 100 Tab Tab Right
 sleep 0.3
 import -window "$main" "$here/focused-scroll-bar.png"
@@ -116,9 +119,7 @@ import -window "$main" "$here/serial-boxes-after-change.png"
 # Qt's dialogs in Japanese: the Open dialog (Alt+F, O), closed with Esc.
 work=$(mktemp -d /tmp/shots.XXXXXX)
 trap 'kill $program_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-xdotool key alt+f
-sleep 0.2
-xdotool key o
+menu_key f o
 dialog=$(window_named "アイコン取り出しファイルの選択" "アイコン取り出し")
 xdotool windowfocus --sync "$dialog"
 sleep 0.5
@@ -129,11 +130,7 @@ sleep 0.3
 # The question before a file is replaced: individual mode (Alt+S, E), "保存実行" (the first
 # icon, as nothing was picked), the name of a file that is there.
 : >"$work/pic.ico"
-xdotool windowfocus --sync "$main"
-xdotool key alt+s
-sleep 0.2
-xdotool key e
-sleep 0.3
+menu_key s e
 save_button() { xdotool mousemove --window "$main" 456 74 click 1; }  # client (456, 52)
 save_button
 dialog=$(window_named "個別保存：保存ホルダーと保存ファイル名を指定してください。" "個別保存")
@@ -157,11 +154,7 @@ xdotool key Escape
 sleep 0.3
 
 # A one-line error box: in batch mode, a name in a folder where no file can be made (/proc).
-xdotool windowfocus --sync "$main"
-xdotool key alt+s
-sleep 0.2
-xdotool key a
-sleep 0.3
+menu_key s a
 save_button
 dialog=$(window_named "全数保存：保存ホルダーと保存ファイル名の固定部を指定してください。" "全数保存")
 xdotool windowfocus --sync "$dialog"
@@ -175,10 +168,7 @@ xdotool windowfocus --sync "$error"
 xdotool key Return
 sleep 0.3
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+f
-sleep 0.2
-xdotool key e
+menu_key f e
 wait "$program_pid"
 program_pid=""
 echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png $here/individual-mode.png" \

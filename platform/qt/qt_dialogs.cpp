@@ -151,31 +151,34 @@ void FixSizeUnlessSizable(QFileDialog& dialog, const ws::FileDialogRequest& requ
     dialog.setFixedSize(dialog.sizeHint());
 }
 
-// The message of a message box, drawn with the same text flags that LayOutMessageBox measured
-// it with, so that it takes exactly the lines the layout made room for.
+// How the message of a message box is measured and drawn: from the top left, broken into lines
+// at the text area's width when it wraps, between words, or anywhere in a word (a long path)
+// that is wider than the text area by itself.
+int MessageTextFlags(const MessageBoxLayout& layout) {
+    const int wrap = !layout.wraps ? 0 : layout.breaksWords ? Qt::TextWrapAnywhere : Qt::TextWordWrap;
+    return Qt::AlignLeft | Qt::AlignTop | wrap;
+}
+
+// The message of a message box, drawn with the flags that LayOutMessageBox measured it with, so
+// that it takes exactly the lines that the layout made room for. Its accessible name is the text.
 class MessageText : public QWidget {
 public:
-    MessageText(const QString& text, bool wraps, QWidget* parent) : QWidget(parent), text_(text), wraps_(wraps) {
+    MessageText(const QString& text, int flags, QWidget* parent) : QWidget(parent), text_(text), flags_(flags) {
         setObjectName(QStringLiteral("messageText"));
         setAccessibleName(text);
     }
-    const QString& text() const { return text_; }
-    bool wraps() const { return wraps_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect(), TextFlags(wraps_), text_);
+        painter.drawText(rect(), flags_, text_);
     }
-
-public:
-    static int TextFlags(bool wraps) { return Qt::AlignLeft | Qt::AlignTop | (wraps ? Qt::TextWordWrap : 0); }
 
 private:
     QString text_;
-    bool wraps_;
+    int flags_;
 };
 
 // Sizes of the platform's message box in pixels.
@@ -191,8 +194,8 @@ constexpr int kBottomMargin = 12;
 // space around them.
 constexpr int kTitleBarAllowance = 96;
 
-// A modal box of the layout above. Enter presses the first button; Esc and the close box the
-// last, as the platform's box answers them.
+// A modal box of the layout above. Enter presses the first button (the only one, "OK", in every
+// box that the program shows); Esc and the close box the last.
 class MessageBoxWindow : public QDialog {
 public:
     MessageBoxWindow(const ws::MessageBoxRequest& request, int screenWidth) {
@@ -212,7 +215,7 @@ public:
             icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(kIconSize, kIconSize));
             icon->setGeometry(layout.icon);
         }
-        auto* message = new MessageText(text, layout.wraps, this);
+        auto* message = new MessageText(text, MessageTextFlags(layout), this);
         message->setGeometry(layout.text);
         for (int i = 0; i < captions.size(); ++i) {
             auto* button = new QPushButton(captions[i], this);
@@ -252,10 +255,12 @@ MessageBoxLayout LayOutMessageBox(const QString& text, const QString& title, boo
     for (const QString& line : text.split(u'\n')) widest = std::max(widest, metrics.horizontalAdvance(line));
     MessageBoxLayout layout;
     layout.wraps = widest > limit;
-    const int flags = MessageText::TextFlags(layout.wraps);
-    const QRect measured = metrics.boundingRect(QRect(0, 0, layout.wraps ? limit : std::max(widest, 1) + 1,
-                                                      1 << 20),
-                                                flags, text);
+    const QRect area(0, 0, layout.wraps ? limit : std::max(widest, 1) + 1, 1 << 20);
+    QRect measured = metrics.boundingRect(area, MessageTextFlags(layout), text);
+    if (measured.width() > area.width()) {
+        layout.breaksWords = true;
+        measured = metrics.boundingRect(area, MessageTextFlags(layout), text);
+    }
     // A pixel to spare, so that rounding of the glyphs' advances never breaks a line.
     const QSize textSize(layout.wraps ? limit : widest + 1, std::max(measured.height(), metrics.height()));
 

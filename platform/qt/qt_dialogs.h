@@ -17,6 +17,7 @@ struct MessageBoxLayout {
     QRect icon;                 // empty when the box has no icon
     QRect text;
     bool wraps = false;         // the text is broken into lines at text.width()
+    bool breaksWords = false;   // also within a word that is wider than that by itself
     std::vector<QRect> buttons;
 };
 

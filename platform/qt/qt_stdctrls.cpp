@@ -33,6 +33,16 @@ using ws::PeerState;
 // A group box that offers presses on it to its form, like a panel.
 class GroupBoxWidget : public ForwardsPresses<QGroupBox> {};
 
+// Draws the style's dotted focus frame on `widget` (a widget or an editor's viewport).
+void DrawFocusFrame(QWidget* widget, const QRect& rect) {
+    QPainter painter(widget);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(widget);
+    frame.rect = rect;
+    frame.backgroundColor = widget->palette().color(widget->backgroundRole());
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, widget);
+}
+
 // A push button that Enter presses as well as Space while it has the focus, as the component
 // library's buttons answer both.
 class ButtonWidget : public PassOnWhenDisabled<QPushButton> {
@@ -85,13 +95,7 @@ protected:
     }
     void paintEvent(QPaintEvent* event) override {
         QScrollBar::paintEvent(event);
-        if (!hasFocus()) return;
-        QPainter painter(this);
-        QStyleOptionFocusRect frame;
-        frame.initFrom(this);
-        frame.rect = rect().adjusted(2, 2, -2, -2);
-        frame.backgroundColor = palette().color(QPalette::Button);
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
+        if (hasFocus()) DrawFocusFrame(this, rect().adjusted(2, 2, -2, -2));
     }
     void focusInEvent(QFocusEvent* event) override {
         QScrollBar::focusInEvent(event);
@@ -122,6 +126,11 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // With the focus, a dotted frame inside the text area besides the caret, so that the focus
+    // shows also between the caret's blinks.
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // The height of one line as the document lays it out (the font's, before any text).
@@ -188,6 +197,21 @@ void MemoWidget::resizeEvent(QResizeEvent* event) {
 void MemoWidget::changeEvent(QEvent* event) {
     QTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) FitWholeLines();
+}
+
+void MemoWidget::paintEvent(QPaintEvent* event) {
+    QTextEdit::paintEvent(event);
+    if (hasFocus()) DrawFocusFrame(viewport(), viewport()->rect().adjusted(1, 1, -1, -1));
+}
+
+void MemoWidget::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    viewport()->update();
+}
+
+void MemoWidget::focusOutEvent(QFocusEvent* event) {
+    QTextEdit::focusOutEvent(event);
+    viewport()->update();
 }
 
 

@@ -240,3 +240,23 @@ answer_file_dialog() {
   fail "the dialog '$1' stayed open after Return"
 }
 dialog_has_focus() { [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# File > Exit (Alt+F, E); fails unless the program then ends with exit code 0.
+exit_through_menu() {
+  menu_command f e ends
+  wait_until 20 program_ended || fail "the program did not end after File > Exit"
+  wait "$program_pid"
+  local code=$?
+  program_pid=""
+  [ "$code" -eq 0 ] || fail "the program exited with code $code"
+}
+
+# The artefact folder $out made empty of screenshots, and an empty folder $saved inside it for
+# the files that the program writes.
+prepare_artefacts() {
+  mkdir -p "$out"
+  rm -f "$out"/*.png
+  saved="$out/saved"
+  rm -rf "$saved"
+  mkdir -p "$saved"
+}

@@ -22,13 +22,8 @@ set -uo pipefail
 program="$1"
 fixtures="$(cd "$2" && pwd)"
 out="$3"
-mkdir -p "$out"
-rm -f "$out"/*.png
-saved="$out/saved"
-rm -rf "$saved"
-mkdir -p "$saved"
-
 . "$(dirname "$0")/e2e_lib.sh"
+prepare_artefacts
 require_tools Xvfb xdotool xdpyinfo import convert
 
 start_xvfb
@@ -79,11 +74,6 @@ done
 shot "batch-saved"
 
 # 5. File > Exit.
-menu_command f e ends
-wait_until 20 program_ended || fail "the program did not end after File > Exit"
-wait "$program_pid"
-code=$?
-program_pid=""
-[ "$code" -eq 0 ] || fail "the program exited with code $code"
+exit_through_menu
 echo "PASS: by the keyboard alone, opened icons7.dll with one Return, set width 2 and start 5, saved" \
   "kb05.ico ... kb11.ico (766 bytes each); exit code 0; screenshots in $out"

@@ -491,19 +491,29 @@ TEST_F(QtFormsTest, TabVisitsTheTabStopsInTheDesignsOrder) {
 
 // A focused scroll bar answers the platform's keys as a click would: the arrows step a line,
 // Page Up and Page Down a page (one, the component's default), Home and End go to the ends; each
-// move raises the change event, so the serial boxes follow. The bar shows a focus frame.
+// move raises the change event, so the serial boxes follow. The bar, like a memo, shows a focus
+// frame.
 TEST_F(QtFormsTest, FocusedScrollBarsMoveByTheKeysAndShowTheFocus) {
     auto* widthBar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar2));
     auto* startBar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar1));
     QApplication::setActiveWindow(Widget(Form1));
     ASSERT_TRUE(QTest::qWaitForWindowActive(Widget(Form1)));
-    const QImage unfocused = widthBar->grab().toImage();
-    widthBar->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(widthBar->hasFocus());
-    const QImage focused = widthBar->grab().toImage();
-    int framed = 0;
-    for (int x = 0; x < focused.width(); ++x) framed += focused.pixelColor(x, 2) != unfocused.pixelColor(x, 2);
-    EXPECT_GT(framed, focused.width() / 4) << "no focus frame along the top";
+    // The focus frame: pixels along a row near the top that only the focused control draws.
+    for (QWidget* control : {static_cast<QWidget*>(widthBar), Widget(Form1->Memo1)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        int framed = 0;
+        for (int x = 0; x < focused.width(); ++x) {
+            framed += focused.pixelColor(x, 2) != unfocused.pixelColor(x, 2) ||
+                      focused.pixelColor(x, 3) != unfocused.pixelColor(x, 3);
+        }
+        EXPECT_GT(framed, focused.width() / 4) << "no focus frame along the top";
+        widthBar->clearFocus();
+        control->clearFocus();
+    }
 
     struct Case {
         QScrollBar* bar;

@@ -31,11 +31,15 @@ const std::string kDeepFolder = "/home/user/ドキュメント/アイコン集/2
 // added as the default error display adds it.
 std::vector<Message> EveryMessage() {
     static const std::string cannotCreate = "ファイル " + kDeepFolder + "/x000.ico を作成できません.";
+    // One word wider than half of either screen: broken within the word, never cut off.
+    static const std::string longAsciiPath =
+        "ファイル /home/user/" + std::string(120, 'a') + "/icons/extracted/x000.ico を作成できません.";
     return {
         {"選択ファイルが不明です。", ws::MessageBoxIcon::None},
         {"保存ＩＣＯの指定エラー", ws::MessageBoxIcon::None},
         {"     Morvane.exe\r\r\n   2000.11 Ver 2.0\r\r\n   morvane@example.org", ws::MessageBoxIcon::None},
         {"ファイル /tmp/x000.ico を作成できません.", ws::MessageBoxIcon::Stop},
+        {longAsciiPath.c_str(), ws::MessageBoxIcon::Stop},
         {cannotCreate.c_str(), ws::MessageBoxIcon::Stop},
         {"アイコンイメージが不正です.", ws::MessageBoxIcon::Stop},
         {"ビットマップイメージが不正です.", ws::MessageBoxIcon::Stop},
@@ -88,6 +92,11 @@ TEST(QtMessageBox, EveryMessageFitsScreensOf1024And1600Pixels) {
                 EXPECT_TRUE(layout.wraps);
                 EXPECT_LE(layout.text.width(), screen / 2);
                 EXPECT_GE(layout.text.height(), 2 * metrics.lineSpacing());
+                // Every character inside the text area: what the lines hold is as wide as it.
+                const int flags = Qt::AlignLeft | Qt::AlignTop |
+                                  (layout.breaksWords ? Qt::TextWrapAnywhere : Qt::TextWordWrap);
+                EXPECT_LE(metrics.boundingRect(QRect(QPoint(0, 0), layout.text.size()), flags, text).width(),
+                          layout.text.width());
             }
             // The title whole, the margins even, everything inside the box.
             EXPECT_GE(layout.size.width(), TitleBarNeeds(font));
