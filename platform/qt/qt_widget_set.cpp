@@ -32,7 +32,7 @@ QtWidgetSet::QtWidgetSet()
         QCoreApplication::installTranslator(translation.get())) {
         translation_ = std::move(translation);
     } else {
-        qWarning("Qt's Japanese translation (qtbase_ja.qm) was not found; Qt's dialogs stay in English");
+        qWarning("Qt's Japanese translation (qtbase_ja.qm) could not be loaded; Qt's dialogs stay in English");
     }
 }
 

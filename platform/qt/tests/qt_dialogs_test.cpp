@@ -159,7 +159,9 @@ TEST_F(QtDialogsTest, ReadOnlyBoxAndSizingFollowTheRequest) {
         }
         EXPECT_EQ(result.readOnlyChecked, !c.untick);
         EXPECT_EQ(fixed, !c.sizable);
-        if (!c.sizable) EXPECT_FALSE(grip);
+        if (!c.sizable) {
+            EXPECT_FALSE(grip);
+        }
     }
 }
 

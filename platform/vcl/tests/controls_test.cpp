@@ -258,9 +258,9 @@ TEST_F(Controls, TabStopsAreTheComponentLibrarysDefaults) {
         bool tabStop;
     };
     const Case cases[] = {
-        {"Memo", new TMemo(form), true},         {"Button", new TButton(form), true},
-        {"BitBtn", new TBitBtn(form), true},     {"ScrollBar", new TScrollBar(form), true},
-        {"ListBox", new TListBox(form), true},   {"UpDown", new TUpDown(form), false},
+        {"Memo", new TMemo(form), true},          {"Button2", new TButton(form), true},
+        {"BitBtn", new TBitBtn(form), true},      {"ScrollBar", new TScrollBar(form), true},
+        {"ListBox", new TListBox(form), true},    {"UpDown", new TUpDown(form), false},
         {"GroupBox", new TGroupBox(form), false}, {"Panel2", new TPanel(form), false},
         {"StatusBar", new TStatusBar(form), false},
     };
