@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Makes the screenshots in this folder: the main window, the help window, and a page of real
-# icons on a coloured board, of the real program on a virtual display (1024 x 768, no window
+# Makes the screenshots in this folder: the main window, the help window, a page of real icons
+# on a coloured board, individual mode, the About box, a focused scroll bar and the serial boxes
+# after a change made by the keyboard, the Japanese Open dialog and question before a file is
+# replaced, and a one-line error box, of the real program on a virtual display (1024 x 768, no window
 # manager, so the pictures show what Qt draws inside the window frame: the menu bar and the
 # client area).
 #
@@ -96,10 +98,79 @@ xdotool windowfocus --sync "$about"
 xdotool key Return
 sleep 0.3
 
-xdotool windowfocus --sync "$main"
-xdotool key alt+f
-sleep 0.2
-xdotool key e
+# The keyboard: batch mode again (Alt+S, A); Tab twice from the icon count to the width bar,
+# which shows its focus frame, and Right: width 4. Tab to the start bar and Right: start 1.
+# Both serial boxes show their numbers whole.
+menu_key() {  # Alt+$1, then $2, with the main window focused
+  xdotool windowfocus --sync "$main"
+  xdotool key "alt+$1"
+  sleep 0.2
+  xdotool key "$2"
+  sleep 0.3
+}
+menu_key s a
+xdotool key --delay 100 Tab Tab Right
+sleep 0.3
+import -window "$main" "$here/focused-scroll-bar.png"
+xdotool key --delay 100 Tab Right
+sleep 0.3
+import -window "$main" "$here/serial-boxes-after-change.png"
+
+# Qt's dialogs in Japanese: the Open dialog (Alt+F, O), closed with Esc.
+work=$(mktemp -d /tmp/shots.XXXXXX)
+trap 'kill $program_pid $xvfb_pid 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
+menu_key f o
+dialog=$(window_named "アイコン取り出しファイルの選択" "アイコン取り出し")
+xdotool windowfocus --sync "$dialog"
+sleep 0.5
+import -window "$dialog" "$here/open-dialog-ja.png"
+xdotool key Escape
+sleep 0.3
+
+# The question before a file is replaced: individual mode (Alt+S, E), "保存実行" (the first
+# icon, as nothing was picked), the name of a file that is there.
+: >"$work/pic.ico"
+menu_key s e
+save_button() { xdotool mousemove --window "$main" 456 74 click 1; }  # client (456, 52)
+save_button
+dialog=$(window_named "個別保存：保存ホルダーと保存ファイル名を指定してください。" "個別保存")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "$work/pic.ico"
+xdotool key Return
+sleep 0.3
+# The question has the dialog's title: it is the other window of that name.
+question=""
+for i in $(seq 200); do
+  for w in $(xdotool search --onlyvisible --name "個別保存" 2>/dev/null); do [ "$w" != "$dialog" ] && question=$w; done
+  [ -n "$question" ] && break
+  sleep 0.05
+done
+sleep 0.3
+import -window "$question" "$here/overwrite-question-ja.png"
+xdotool key Escape
+sleep 0.3
+xdotool key Escape
+sleep 0.3
+
+# A one-line error box: in batch mode, a name in a folder where no file can be made (/proc).
+menu_key s a
+save_button
+dialog=$(window_named "全数保存：保存ホルダーと保存ファイル名の固定部を指定してください。" "全数保存")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 5 "/proc/x"
+xdotool key Return
+error=$(window_named "Morvane File" "Morvane File")
+sleep 0.3
+import -window "$error" "$here/error-box.png"
+xdotool windowfocus --sync "$error"
+xdotool key Return
+sleep 0.3
+
+menu_key f e
 wait "$program_pid"
 program_pid=""
-echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png $here/individual-mode.png $here/about-box.png"
+echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png $here/individual-mode.png" \
+  "$here/about-box.png $here/focused-scroll-bar.png $here/serial-boxes-after-change.png $here/open-dialog-ja.png" \
+  "$here/overwrite-question-ja.png $here/error-box.png"

@@ -1,9 +1,10 @@
 // Up-down controls and status bars: the Qt side of platform/vcl/comctrls.cpp.
 #include <QLabel>
+#include <QToolButton>
+#include <QWidget>
 #include <QStatusBar>
 #include <algorithm>
 
-#include "platform/qt/peer_widgets.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_peer.h"
 #include "platform/win/messages.h"
@@ -13,6 +14,44 @@ namespace qtws {
 namespace {
 
 using ws::PeerState;
+
+// An up-down control: two arrow buttons stacked vertically.
+class UpDownWidget : public QWidget {
+public:
+    UpDownWidget();
+    QToolButton* up() const { return up_; }
+    QToolButton* down() const { return down_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QToolButton* up_;
+    QToolButton* down_;
+};
+
+UpDownWidget::UpDownWidget()
+    : up_(new PassOnWhenDisabled<QToolButton>(this)), down_(new PassOnWhenDisabled<QToolButton>(this)) {
+    for (QToolButton* b : {up_, down_}) {
+        b->setAutoRepeat(true);
+        b->setAutoRepeatDelay(400);
+        b->setAutoRepeatInterval(100);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    up_->setArrowType(Qt::UpArrow);
+    down_->setArrowType(Qt::DownArrow);
+    up_->setObjectName(QStringLiteral("up"));
+    down_->setObjectName(QStringLiteral("down"));
+}
+
+
+void UpDownWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const int half = height() / 2;
+    up_->setGeometry(0, 0, width(), half);
+    down_->setGeometry(0, half, width(), height() - half);
+}
+
 
 // Two arrows; a click (repeated while held) becomes CN_UPDOWN to the control's window, with
 // wParam 1 for up and 0 for down.
@@ -31,6 +70,8 @@ public:
     }
 
 protected:
+    // As on the platform, the arrows never take the focus: the control is reached by the mouse.
+    bool TakesFocus() const override { return false; }
     void ApplyOwn(Peer& /*peer*/, const Change& /*change*/) override {}
 };
 
@@ -52,6 +93,7 @@ public:
 
 protected:
     bool TakesDesignFont() const override { return false; }
+    bool TakesFocus() const override { return false; }
     void Place(Peer& peer, const Change& change) override {
         if (change(&PeerState::height)) Dock(peer.widget, change.next.height);
     }

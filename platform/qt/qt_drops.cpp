@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <string_view>
 
-#include "platform/qt/peer_widgets.h"
+#include "platform/qt/qt_forms.h"
 #include "platform/qt/uri_list.h"
 #include "platform/shell/shell.h"
 #include "platform/win/messages.h"
@@ -26,6 +26,24 @@ std::vector<std::string> LocalPaths(const QMimeData* data) {
 }
 
 }  // namespace
+
+bool DropRelay::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+        if (watched->isWidgetType() && onDrag) {
+            onDrag(static_cast<QWidget*>(watched), event);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 
 DropTarget::DropTarget(PeerTable& peers) : peers_(peers), relay_(std::make_unique<DropRelay>()) {
     relay_->onDrag = [this](QWidget* over, QEvent* event) { DragEvent(over, event); };

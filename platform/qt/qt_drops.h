@@ -8,6 +8,9 @@
 // opened by the handler does not hold the drag source). A handle that nobody finished is
 // released afterwards.
 #pragma once
+#include <QObject>
+#include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +22,18 @@ class QMimeData;
 
 namespace qtws {
 
-class DropRelay;
+// Hands every drag-and-drop event that reaches a form or one of its controls to onDrag, with
+// the widget it arrived at, and keeps it from that widget: an editor would insert the dropped
+// text, and a disabled control would drop the event. Installed on the form window and on every
+// control's widgets, all of which refuse drops themselves, so that Qt chooses the form window
+// as the target wherever the pointer is.
+class DropRelay : public QObject {
+public:
+    std::function<void(QWidget* over, QEvent* event)> onDrag;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 class DropTarget {
 public:

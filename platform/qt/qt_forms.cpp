@@ -13,17 +13,36 @@
 // client area's top-left pixel is (0, 0) of the design's client coordinates. A 533 x 451 main
 // window thus has a 525 x 395 client area. The same rule turns the design's 562 x 458 into a
 // 554 x 402 client area, whose status bar (29 high) starts at 373, where the design has it.
+#include "platform/qt/qt_forms.h"
+
+#include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <algorithm>
 
-#include "platform/qt/peer_widgets.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_peer.h"
 #include "platform/win/messages.h"
 
 namespace qtws {
+
+FormWindow::FormWindow() : QWidget(nullptr, Qt::Window) { setAcceptDrops(true); }
+
+void FormWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (onClose) onClose();
+}
+
+void FormWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (onResize) onResize();
+}
+
+void ClientAreaWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (onResize) onResize();
+}
 
 namespace {
 

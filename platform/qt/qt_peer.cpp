@@ -89,6 +89,9 @@ void ControlFamily::Apply(Peer& peer, const Change& given) {
         w->setEnabled(next.enabled);
         w->setAttribute(Qt::WA_NoMousePropagation, OwnsPresses() && next.enabled);
     }
+    if (change(&PeerState::tabStop)) {
+        w->setFocusPolicy(!TakesFocus() ? Qt::NoFocus : next.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     if (TakesDesignFont() && change.Font()) w->setFont(ToQFont(next.font));
     if (change(&PeerState::hint) || change(&PeerState::showHint)) {
         w->setToolTip(next.showHint && !next.hint.empty() ? QString::fromStdString(next.hint) : QString());

@@ -11,9 +11,11 @@
 // window, and the CN_* notifications to a control's own window.
 #pragma once
 #include <QAction>
+#include <QEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPointer>
 #include <QWidget>
@@ -25,8 +27,6 @@
 #include <vector>
 
 #include "platform/widgetset/widgetset.h"
-
-class QMouseEvent;
 
 namespace qtws {
 
@@ -49,6 +49,48 @@ struct Peer {
     QPointer<QMenuBar> menuBar;    // a form's main menu
     QPointer<QLabel> statusText;   // a status bar's text
     std::vector<MenuNode> menu;    // a form's main menu, in the shape of state.menu
+};
+
+// A widget that offers each press to onPress first; a press onPress does not take goes on as
+// the widget would handle it.
+template <typename Base>
+class ForwardsPresses : public Base {
+public:
+    using Base::Base;
+    std::function<bool(QMouseEvent*)> onPress;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (onPress && onPress(event)) {
+            event->accept();
+        } else {
+            Base::mousePressEvent(event);
+        }
+    }
+};
+
+// Qt's buttons swallow presses while disabled; on this platform a disabled control passes them
+// on to its parent, as the board's images do.
+template <typename Button>
+class PassOnWhenDisabled : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool event(QEvent* event) override {
+        if (!this->isEnabled()) {
+            switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::MouseMove:
+                return QWidget::event(event);
+            default:
+                break;
+            }
+        }
+        return Button::event(event);
+    }
 };
 
 // A press handler for a container (ForwardsPresses): sends the press to the peer's window as
@@ -128,6 +170,10 @@ protected:
     virtual void Place(Peer& peer, const Change& change);
     // Whether the control shows the design's font (a status bar keeps the platform's).
     virtual bool TakesDesignFont() const { return true; }
+    // Whether the control can have the keyboard focus. One that can takes it from Tab when it is
+    // a tab stop, and from a click either way; the others (labels, images, containers, the
+    // up-down control, the status bar) never have it.
+    virtual bool TakesFocus() const { return true; }
 };
 
 // A control that other controls go into (a panel, a group box), drawn by a ForwardsPresses
@@ -146,6 +192,7 @@ public:
 
 protected:
     bool OwnsPresses() const override { return false; }
+    bool TakesFocus() const override { return false; }
 };
 
 // The families by the kinds of peer they make.

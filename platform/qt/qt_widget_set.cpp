@@ -1,8 +1,10 @@
 #include "platform/qt/qt_widget_set.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTranslator>
 
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_dialogs.h"
@@ -23,9 +25,19 @@ QtWidgetSet::QtWidgetSet()
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
     QApplication::setFont(PlatformUiFont());
     QApplication::setQuitOnLastWindowClosed(false);
+    // Qt's own texts (the file dialogs' labels and buttons, the overwrite question, the standard
+    // buttons) in Japanese, from the translation that Qt installs beside itself.
+    auto translation = std::make_unique<QTranslator>();
+    if (translation->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translation.get())) {
+        translation_ = std::move(translation);
+    } else {
+        qWarning("Qt's Japanese translation (qtbase_ja.qm) could not be loaded; Qt's dialogs stay in English");
+    }
 }
 
 QtWidgetSet::~QtWidgetSet() {
+    if (translation_) QCoreApplication::removeTranslator(translation_.get());
     peers_->ForEach([](Peer& peer) {
         if (peer.widget && peer.widget->isWindow()) delete peer.widget.data();
     });

@@ -11,6 +11,7 @@
 #include "platform/widgetset/widgetset.h"
 
 class QAction;
+class QTranslator;
 class QMenuBar;
 class QWidget;
 
@@ -24,8 +25,9 @@ struct Peer;
 class QtWidgetSet final : public ws::WidgetSet {
 public:
     // Needs a QApplication. Sets the application's look (the classic Windows style), its default
-    // font and keeps Qt from quitting on its own when a window closes: only QuitMessageLoop ends
-    // the loop.
+    // font, installs Qt's own Japanese translation (the interface is Japanese whatever the
+    // locale, so Qt's dialogs and their buttons speak it too) and keeps Qt from quitting on its
+    // own when a window closes: only QuitMessageLoop ends the loop.
     QtWidgetSet();
     ~QtWidgetSet() override;
 
@@ -52,6 +54,8 @@ public:
     // The menu action (or drop-down's action) of a form's menu item with this command.
     QAction* MenuAction(ws::PeerId form, uint32_t command) const;
     size_t PeerCount() const;
+    // Whether Qt's Japanese translation was found and installed.
+    bool TranslationLoaded() const { return translation_ != nullptr; }
 
 private:
     // Makes the peer's widget with the family of its kind.
@@ -61,6 +65,7 @@ private:
     std::unique_ptr<PeerTable> peers_;
     std::unique_ptr<Families> families_;
     std::unique_ptr<DropTarget> drops_;
+    std::unique_ptr<QTranslator> translation_;
     bool quitRequested_ = false;
     int loopDepth_ = 0;
 };

@@ -74,7 +74,6 @@ TStatusBar::TStatusBar(TComponent* AOwner) : TWinControl(AOwner) {
     Font()->SetHeight(0);
     SetBounds(0, 0, 0, 19);
     SetAlign(alBottom);
-    SetTabStop(false);
 }
 
 void TStatusBar::SetSimplePanel(bool Value) {

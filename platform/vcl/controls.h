@@ -165,6 +165,8 @@ public:
     // point, topmost first.
     TControl* ControlAtPos(int32_t X, int32_t Y, bool AllowDisabled) const;
 
+    // Whether Tab visits the control. A plain windowed control is not a tab stop; the controls
+    // that take typed input (memos, buttons, scroll bars, list boxes) are, as on the platform.
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool Value);
 
@@ -193,7 +195,7 @@ private:
     win::HWND handle_ = 0;
     win::WNDPROC objectInstance_ = 0;
     std::vector<TControl*> controls_;
-    bool tabStop_ = true;
+    bool tabStop_ = false;
     bool aligning_ = false;
 };
 

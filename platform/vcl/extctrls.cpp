@@ -15,7 +15,6 @@ ws::BevelKind ToPeer(TPanelBevel b) {
 TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner) {
     SetDefaultColor(clBtnFace, false);
     SetBounds(0, 0, 185, 41);
-    SetTabStop(false);
 }
 
 void TPanel::SetBevelOuter(TPanelBevel Value) {

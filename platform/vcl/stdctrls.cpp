@@ -52,6 +52,7 @@ void TLabel::FillPeerState(ws::PeerState& State) const {
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), lines_(std::make_unique<TMemoStrings>(this)) {
     SetDefaultColor(clWindow, false);
     SetBounds(0, 0, 185, 89);
+    SetTabStop(true);
 }
 
 TMemo::~TMemo() = default;
@@ -184,7 +185,6 @@ void TMemoStrings::SetText(const std::string& Value) { memo_->SetText(Value); }
 
 TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner) {
     SetBounds(0, 0, 185, 105);
-    SetTabStop(false);
 }
 
 void TGroupBox::FillPeerState(ws::PeerState& State) const {
@@ -197,6 +197,7 @@ void TGroupBox::FillPeerState(ws::PeerState& State) const {
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     SetDefaultColor(clBtnFace, false);
     SetBounds(0, 0, 75, 25);
+    SetTabStop(true);
 }
 
 void TButton::WndProc(TMessage& Message) {
@@ -222,6 +223,7 @@ void TBitBtn::FillPeerState(ws::PeerState& State) const {
 TScrollBar::TScrollBar(TComponent* AOwner) : TWinControl(AOwner) {
     SetDefaultColor(clBtnFace, false);
     SetBounds(0, 0, 121, 16);
+    SetTabStop(true);
 }
 
 void TScrollBar::SetKind(TScrollBarKind Value) {
@@ -295,6 +297,7 @@ void TScrollBar::FillPeerState(ws::PeerState& State) const {
 TListBox::TListBox(TComponent* AOwner) : TWinControl(AOwner), items_(std::make_unique<TStringList>()) {
     SetDefaultColor(clWindow, false);
     SetBounds(0, 0, 121, 97);
+    SetTabStop(true);
     items_->OnChange = [this](TObject*) { Changed(); };
 }
 

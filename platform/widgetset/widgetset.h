@@ -85,7 +85,7 @@ struct PeerState {
     bool wordWrap = true;
     bool border = true;
     bool verticalScrollBar = false;
-    bool tabStop = true;
+    bool tabStop = false;  // Tab visits the control (any control with a window)
 
     // Panel
     BevelKind bevelOuter = BevelKind::None;

@@ -250,3 +250,13 @@ answer_file_dialog() {
   fail "the dialog '$1' stayed open after Return"
 }
 dialog_has_focus() { [ "$(timeout 5 xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# The artefact folder $out made empty of screenshots, and an empty folder $saved inside it for
+# the files that the program writes.
+prepare_artefacts() {
+  mkdir -p "$out"
+  rm -f "$out"/*.png
+  saved="$out/saved"
+  rm -rf "$saved"
+  mkdir -p "$saved"
+}

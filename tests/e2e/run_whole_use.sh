@@ -29,13 +29,8 @@ set -uo pipefail
 program="$1"
 fixtures="$(cd "$2" && pwd)"
 out="$3"
-mkdir -p "$out"
-rm -f "$out"/*.png
-saved="$out/saved"
-rm -rf "$saved"
-mkdir -p "$saved"
-
 . "$(dirname "$0")/e2e_lib.sh"
+prepare_artefacts
 require_tools Xvfb xdotool xdpyinfo import convert od cmp
 
 start_xvfb
@@ -146,12 +141,7 @@ cmp -s "$saved/pick.ico" "$saved/batch78.ico" || fail "pick.ico differs from bat
 note_step "files-checked"
 
 # 9. File > Exit ends the program with exit code 0.
-menu_command f e ends
-wait_until 20 program_ended || fail "the program did not end after File > Exit"
-wait "$program_pid"
-code=$?
-program_pid=""
-[ "$code" -eq 0 ] || fail "the program exited with code $code"
+exit_from_menu
 echo "PASS: opened 3 files, stepped to file 2, page 2, black board, saved icon 73 singly and 99 icons" \
   "as batch05 ... batch99, batch00 ... batch03 (766 bytes, corrected header, right icon each, no \$ file);" \
   "exit code 0; screenshots in $out"

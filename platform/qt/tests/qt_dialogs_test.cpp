@@ -2,6 +2,9 @@
 // its message loop.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -33,6 +36,7 @@ protected:
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 
     QTemporaryDir dir;
+    testing::AppFirst app;  // before the widget set
     QtWidgetSet set;
 };
 
@@ -155,7 +159,9 @@ TEST_F(QtDialogsTest, ReadOnlyBoxAndSizingFollowTheRequest) {
         }
         EXPECT_EQ(result.readOnlyChecked, !c.untick);
         EXPECT_EQ(fixed, !c.sizable);
-        if (!c.sizable) EXPECT_FALSE(grip);
+        if (!c.sizable) {
+            EXPECT_FALSE(grip);
+        }
     }
 }
 
@@ -227,6 +233,152 @@ TEST_F(QtDialogsTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     }
 }
 
+// A full path typed into the name box and Enter open that file at once, also while the list has
+// not caught up with the typing: when the folder's contents are still being read, the row left
+// selected is the folder that the typing passed through, and Qt's own dialog went into that
+// folder and emptied the name box. The test leaves the list in that state. A path relative to the dialog's folder works the same way; a folder's path
+// still goes into the folder.
+TEST_F(QtDialogsTest, TypedPathOfAnExistingFileOpensItWhateverTheListShows) {
+    ASSERT_TRUE(QDir(dir.path()).mkpath("pics/old"));
+    std::ofstream(Path("pics/a.ico").toStdString()) << "x";
+    struct Case {
+        const char* what;
+        QString typed;
+        bool stale;  // the folder's row left selected
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"full path, list behind", Path("pics/a.ico"), true, {Path("pics/a.ico").toStdString()}},
+        {"full path, list up to date", Path("pics/a.ico"), false, {Path("pics/a.ico").toStdString()}},
+        {"relative path", QStringLiteral("pics/a.ico"), true, {Path("pics/a.ico").toStdString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws::FileDialogRequest request = OpenRequest(dir.path());
+        request.allowMultiSelect = true;
+        bool typed = false;
+        ModalDriver driver([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || typed) return false;
+            if (!testing::ListedFiles(dialog).contains(QStringLiteral("pics"))) return false;
+            typed = true;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            QApplication::setActiveWindow(dialog);
+            name->setFocus();
+            QTest::keyClicks(name, c.typed);
+            if (c.stale) {
+                auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                const QModelIndex root = view->rootIndex();
+                for (int row = 0; row < view->model()->rowCount(root); ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, root);
+                    if (index.data().toString() == QLatin1String("pics")) {
+                        view->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
+                    }
+                }
+            }
+            QTest::keyClick(name, Qt::Key_Return);
+            return false;
+        });
+        const ws::FileDialogResult result = set.RunFileDialog(request);
+        ASSERT_TRUE(result.accepted) << "the dialog stayed open";
+        EXPECT_EQ(result.files, c.files);
+    }
+
+    // A folder typed in full is still entered, not returned.
+    ws::FileDialogRequest request = OpenRequest(dir.path());
+    QString entered;
+    bool typed = false;
+    ModalDriver driver([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!typed) {
+            typed = true;
+            name->setText(Path("pics/old"));
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return false;
+        }
+        entered = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    EXPECT_FALSE(set.RunFileDialog(request).accepted);
+    EXPECT_EQ(entered, Path("pics/old"));
+}
+
+// Whether the text is written in Japanese: kana or kanji, not English alone.
+bool Japanese(const QString& text) {
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF)) return true;
+    }
+    return false;
+}
+
+// Qt's own texts in the dialogs come from Qt's Japanese translation, whatever the locale: the
+// Open dialog's labels and buttons, the Save button, and the question before a file is replaced
+// with its answers.
+TEST_F(QtDialogsTest, FileDialogsAndTheOverwriteQuestionSpeakJapanese) {
+    ASSERT_TRUE(set.TranslationLoaded());
+    QStringList openTexts;
+    ModalDriver open([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"}) {
+            auto* label = dialog->findChild<QLabel*>(QLatin1String(name));
+            openTexts << (label ? label->text() : QStringLiteral("(no %1)").arg(QLatin1String(name)));
+        }
+        for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+            openTexts << button->text();
+        }
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    set.RunFileDialog(OpenRequest(dir.path()));
+    EXPECT_FALSE(open.timedOut);
+    ASSERT_EQ(openTexts.size(), 5) << openTexts.join(" | ").toStdString();
+    for (const QString& text : openTexts) EXPECT_TRUE(Japanese(text)) << text.toStdString();
+
+    ws::FileDialogRequest save;
+    save.kind = ws::FileDialogKind::Save;
+    save.filters = {{"アイコンファイル(*.ico)", "*.ico"}};
+    save.defaultExt = "ico";
+    save.initialDir = dir.path().toStdString();
+    save.overwritePrompt = true;
+    QStringList saveButtons, question;
+    bool typed = false;
+    ModalDriver answer([&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            question << box->text();
+            for (QAbstractButton* b : box->buttons()) question << b->text();
+            box->button(QMessageBox::No)->click();
+            return false;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return false;
+        if (typed) {
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return true;
+        }
+        typed = true;
+        for (QPushButton* button : dialog->findChild<QDialogButtonBox*>()->findChildren<QPushButton*>()) {
+            saveButtons << button->text();
+        }
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("a"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return false;
+    });
+    EXPECT_FALSE(set.RunFileDialog(save).accepted);
+    EXPECT_FALSE(answer.timedOut);
+    ASSERT_EQ(saveButtons.size(), 2);
+    for (const QString& text : saveButtons) EXPECT_TRUE(Japanese(text)) << text.toStdString();
+    ASSERT_EQ(question.size(), 3) << "the question and its two answers";
+    EXPECT_TRUE(question[0].contains(QStringLiteral("a.ico"))) << question[0].toStdString();
+    for (const QString& text : question) EXPECT_TRUE(Japanese(text)) << text.toStdString();
+}
+
 TEST_F(QtDialogsTest, MessageBoxShowsTitleTextIconAndAnswersEnterAndEsc) {
     struct Case {
         ws::MessageBoxIcon icon;
@@ -247,26 +399,28 @@ TEST_F(QtDialogsTest, MessageBoxShowsTitleTextIconAndAnswersEnterAndEsc) {
         request.icon = c.icon;
         request.buttons = c.buttons;
         QString title, text;
-        QMessageBox::Icon icon = QMessageBox::Information;
+        bool icon = false;
         QStringList captions;
         bool modal = false;
         ModalDriver driver([&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) return false;
-            title = box->windowTitle();
-            text = box->text();
-            icon = box->icon();
-            for (QAbstractButton* b : box->buttons()) captions << b->text();
-            modal = box->windowModality() == Qt::ApplicationModal;
-            QTest::keyClick(box, c.key);
+            const testing::MessageBoxShown box = testing::ActiveMessageBox();
+            if (!box.box) return false;
+            title = box.title;
+            text = box.text;
+            icon = box.icon;
+            for (QPushButton* b : box.buttons) captions << b->text();
+            modal = box.box->windowModality() == Qt::ApplicationModal;
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : box.box, c.key);
             return true;
         });
         EXPECT_EQ(set.ShowMessageBox(request), c.answer);
         EXPECT_FALSE(driver.timedOut);
         EXPECT_EQ(title, "Morvane File");
         EXPECT_EQ(text, "     Morvane.exe\n   2000.11 Ver 2.0\nend");
-        EXPECT_EQ(icon, c.icon == ws::MessageBoxIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon);
-        EXPECT_EQ(captions.size(), static_cast<qsizetype>(c.buttons.size()));
+        EXPECT_EQ(icon, c.icon == ws::MessageBoxIcon::Stop);
+        QStringList expected;
+        for (const std::string& b : c.buttons) expected << QString::fromStdString(b);
+        EXPECT_EQ(captions, expected);
         EXPECT_TRUE(modal);
     }
 }

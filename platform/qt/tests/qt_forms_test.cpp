@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
+#include <utility>
 #include <cmath>
 #include <filesystem>
 #include <iterator>
@@ -158,6 +160,7 @@ protected:
         return asked;
     }
 
+    testing::AppFirst app;  // before the widget set
     QtWidgetSet set;
     size_t windowsBefore = 0;
 };
@@ -391,6 +394,178 @@ TEST_F(QtFormsTest, ScrollBarArrowChangesTheStartNumber) {
     EXPECT_EQ(FirstLine(Form1->Memo3), QString("001"));
 }
 
+// The serial boxes show their number whole after every change of either scroll bar, as at
+// start-up: scrolled to the top, the number's ink where it was when the window first showed and
+// clear of the text area's top edge. Run at 1x and, as a second test, at 1.5x (QT_SCALE_FACTOR).
+TEST_F(QtFormsTest, SerialMemosShowTheirNumberWholeAfterScrollBarChanges) {
+    struct Ink {
+        int scroll;
+        int top;  // the first row with ink in the text area, in device pixels; -1 for none
+        int rows;
+    };
+    const auto ink = [&](const vcl::TControl* control) {
+        auto* memo = qobject_cast<QTextEdit*>(Widget(control));
+        QCoreApplication::processEvents();
+        const QImage image = memo->viewport()->grab().toImage();
+        const QColor paper = memo->palette().color(QPalette::Base);
+        Ink found{memo->verticalScrollBar()->value(), -1, 0};
+        for (int y = 0; y < image.height(); ++y) {
+            bool inked = false;
+            for (int x = 0; x < image.width() && !inked; ++x) inked = image.pixelColor(x, y) != paper;
+            if (!inked) continue;
+            if (found.top < 0) found.top = y;
+            ++found.rows;
+        }
+        return found;
+    };
+    const Ink width0 = ink(Form1->Memo2), start0 = ink(Form1->Memo3);
+    ASSERT_GT(width0.top, 0) << "the design's number is drawn below the top edge";
+    ASSERT_GT(start0.top, 0);
+
+    auto* widthBar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar2));
+    auto* startBar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar1));
+    const auto clickRightArrow = [](QScrollBar* bar) {
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* width;
+        const char* start;
+    };
+    const Step steps[] = {
+        {"width bar clicked", [&] { clickRightArrow(widthBar); }, "4", "0000"},
+        {"start bar clicked", [&] { clickRightArrow(startBar); }, "4", "0001"},
+        {"width bar by key", [&] { QTest::keyClick(widthBar, Qt::Key_End); }, "6", "000001"},
+        {"start bar by key", [&] { QTest::keyClick(startBar, Qt::Key_End); }, "6", "000999"},
+        {"width bar back", [&] { QTest::keyClick(widthBar, Qt::Key_Home); }, "1", "9"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(FirstLine(Form1->Memo2), QString(step.width));
+        EXPECT_EQ(FirstLine(Form1->Memo3), QString(step.start));
+        for (const auto& [memo, before] : {std::pair{Form1->Memo2, width0}, std::pair{Form1->Memo3, start0}}) {
+            SCOPED_TRACE(memo->Name());
+            const Ink now = ink(memo);
+            EXPECT_EQ(now.scroll, 0) << "scrolled into the empty last line";
+            // Digits differ in their ink by a pixel; a number scrolled up loses its top rows.
+            EXPECT_GT(now.top, 0) << "the number's top is cut off";
+            EXPECT_LE(std::abs(now.top - before.top), 1);
+            EXPECT_GE(now.rows, before.rows - 2);
+        }
+    }
+}
+
+// Tab visits the controls that the component library makes tab stops, in the design's order,
+// passing over the serial boxes, the labels, the containers and the up-down control; Shift+Tab
+// goes back. A clicked scroll bar takes the focus too.
+TEST_F(QtFormsTest, TabVisitsTheTabStopsInTheDesignsOrder) {
+    OpenThroughMenu({"icons120.dll"});  // enables the save button, shows the next-page arrow
+    QWidget* window = Widget(Form1);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Widget(Form1->Memo1)->setFocus(Qt::TabFocusReason);
+    QStringList visited;
+    for (int i = 0; i < 7; ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        visited << (focus ? focus->objectName() : QStringLiteral("none"));
+        QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, (QStringList{"Memo1", "Memo5", "ScrollBar2", "ScrollBar1", "Button2", "BitBtn4", "Memo1"}));
+    ASSERT_EQ(QApplication::focusWidget(), Widget(Form1->Memo5));
+    for (const char* back : {"Memo1", "BitBtn4", "Button2"}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QString(back));
+    }
+
+    for (const vcl::TControl* skipped : std::initializer_list<const vcl::TControl*>{
+             Form1->Memo2, Form1->Memo3, Form1->UpDown1, Form1->GroupBox2, Form1->Panel1, Form1->StatusBar1}) {
+        EXPECT_FALSE(Widget(skipped)->focusPolicy() & Qt::TabFocus) << skipped->Name();
+    }
+    auto* bar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar2));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
+    EXPECT_EQ(QApplication::focusWidget(), bar);
+}
+
+// A focused scroll bar answers the platform's keys as a click would: the arrows step a line,
+// Page Up and Page Down a page (one, the component's default), Home and End go to the ends; each
+// move raises the change event, so the serial boxes follow. The bar, like a memo, shows a focus
+// frame.
+TEST_F(QtFormsTest, FocusedScrollBarsMoveByTheKeysAndShowTheFocus) {
+    auto* widthBar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar2));
+    auto* startBar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar1));
+    QApplication::setActiveWindow(Widget(Form1));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Widget(Form1)));
+    // The focus frame: pixels along a row near the top that only the focused control draws.
+    for (QWidget* control : {static_cast<QWidget*>(widthBar), Widget(Form1->Memo1)}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        const QImage unfocused = control->grab().toImage();
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        const QImage focused = control->grab().toImage();
+        int framed = 0;
+        for (int x = 0; x < focused.width(); ++x) {
+            framed += focused.pixelColor(x, 2) != unfocused.pixelColor(x, 2) ||
+                      focused.pixelColor(x, 3) != unfocused.pixelColor(x, 3);
+        }
+        EXPECT_GT(framed, focused.width() / 4) << "no focus frame along the top";
+        widthBar->clearFocus();
+        control->clearFocus();
+    }
+
+    struct Case {
+        QScrollBar* bar;
+        Qt::Key key;
+        int32_t width, start;
+        const char* memo2;
+        const char* memo3;
+    };
+    const Case cases[] = {
+        {widthBar, Qt::Key_Right, 4, 0, "4", "0000"},   {widthBar, Qt::Key_Left, 3, 0, "3", "000"},
+        {widthBar, Qt::Key_Down, 4, 0, "4", "0000"},    {widthBar, Qt::Key_Up, 3, 0, "3", "000"},
+        {widthBar, Qt::Key_PageDown, 4, 0, "4", "0000"}, {widthBar, Qt::Key_PageUp, 3, 0, "3", "000"},
+        {widthBar, Qt::Key_End, 6, 0, "6", "000000"},   {widthBar, Qt::Key_Home, 1, 0, "1", "0"},
+        {widthBar, Qt::Key_Home, 1, 0, "1", "0"},       {startBar, Qt::Key_Right, 1, 1, "1", "1"},
+        {startBar, Qt::Key_End, 1, 999, "1", "9"},      {widthBar, Qt::Key_End, 6, 999, "6", "000999"},
+        {startBar, Qt::Key_PageUp, 6, 998, "6", "000998"}, {startBar, Qt::Key_Home, 6, 0, "6", "000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.key));
+        c.bar->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(c.bar, c.key);
+        EXPECT_EQ(Form1->ScrollBar2->Position(), c.width);
+        EXPECT_EQ(Form1->ScrollBar1->Position(), c.start);
+        EXPECT_EQ(widthBar->value(), c.width);
+        EXPECT_EQ(startBar->value(), c.start);
+        EXPECT_EQ(FirstLine(Form1->Memo2), QString(c.memo2));
+        EXPECT_EQ(FirstLine(Form1->Memo3), QString(c.memo3));
+    }
+}
+
+// The save button with the focus answers Enter as well as Space: the Save dialog opens.
+TEST_F(QtFormsTest, FocusedSaveButtonOpensTheSaveDialogByEnterAndSpace) {
+    OpenThroughMenu({"icons120.dll"});
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(static_cast<int>(key));
+        bool opened = false;
+        ModalDriver driver([&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return false;
+            opened = dialog->acceptMode() == QFileDialog::AcceptSave;
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+            return true;
+        });
+        QWidget* button = Widget(Form1->Button2);
+        QApplication::setActiveWindow(Widget(Form1));
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, key);
+        QTRY_VERIFY_WITH_TIMEOUT(opened || driver.timedOut, 5000);
+        EXPECT_TRUE(opened);
+    }
+}
+
 TEST_F(QtFormsTest, HelpWindowOpensBesideTheMainWindowAndHides) {
     QWidget* help = Widget(Form2);
     EXPECT_TRUE(help == nullptr || !help->isVisible());
@@ -422,23 +597,23 @@ TEST_F(QtFormsTest, HelpWindowOpensBesideTheMainWindowAndHides) {
 TEST_F(QtFormsTest, AboutBoxIsModalAndClosesWithEnter) {
     QString title, text;
     bool mainBlocked = false;
-    QMessageBox::Icon icon = QMessageBox::Information;
+    bool icon = true;
     ModalDriver driver([&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) return false;
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
+        const testing::MessageBoxShown box = testing::ActiveMessageBox();
+        if (!box.box) return false;
+        title = box.title;
+        text = box.text;
+        icon = box.icon;
         // While the box is open, a menu command given to the main window does nothing.
-        mainBlocked = QApplication::activeModalWidget() == box && box->windowModality() == Qt::ApplicationModal;
-        QTest::keyClick(box, Qt::Key_Return);
+        mainBlocked = box.box->windowModality() == Qt::ApplicationModal;
+        QTest::keyClick(box.box, Qt::Key_Return);
         return true;
     });
     Action(Form1->About1)->trigger();
     EXPECT_FALSE(driver.timedOut);
     EXPECT_EQ(title, "Morvane File");
     EXPECT_TRUE(text.startsWith("     Morvane.exe\n   2000.11 Ver 2.0\n")) << text.toStdString();
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_FALSE(icon);
     EXPECT_TRUE(mainBlocked);
 }
 

@@ -140,6 +140,7 @@ protected:
     }
 
     Recorder recorder;
+    testing::AppFirst app;  // before the widget set
     QtWidgetSet set;
     PeerState form, panel, group, button, memo;
 };

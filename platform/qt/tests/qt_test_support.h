@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWindow>
@@ -28,6 +30,11 @@ inline QApplication& App() {
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
+
+// A fixture's first member, so that the application exists before the widget set that needs it.
+struct AppFirst {
+    AppFirst() { App(); }
+};
 
 struct Message {
     win::HWND window;
@@ -114,6 +121,28 @@ inline QStringList ListedFiles(QFileDialog* dialog) {
     }
     names.sort();
     return names;
+}
+
+// The program's message box that is open, as the user sees it: its window, title, text, whether
+// it shows an icon, and its buttons; nullptr window when none is open.
+struct MessageBoxShown {
+    QDialog* box = nullptr;
+    QString title, text;
+    bool icon = false;
+    QList<QPushButton*> buttons;
+    QWidget* textWidget = nullptr;
+};
+inline MessageBoxShown ActiveMessageBox() {
+    MessageBoxShown shown;
+    auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || box->objectName() != QLatin1String("messageBox")) return shown;
+    shown.box = box;
+    shown.title = box->windowTitle();
+    shown.textWidget = box->findChild<QWidget*>(QStringLiteral("messageText"));
+    if (shown.textWidget) shown.text = shown.textWidget->accessibleName();
+    shown.icon = box->findChild<QWidget*>(QStringLiteral("messageIcon")) != nullptr;
+    shown.buttons = box->findChildren<QPushButton*>();
+    return shown;
 }
 
 // How a drag reaches a widget: through its top-level window, where Qt picks the widget under

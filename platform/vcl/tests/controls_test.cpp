@@ -249,6 +249,35 @@ TEST_F(Controls, ScrollBarRaisesChangeOnlyWhenThePositionReallyChanges) {
     EXPECT_EQ(bar->Min(), 1);
 }
 
+// Tab visits the controls that take typed input, as the component library's defaults have it
+// on the platform; containers, the up-down control and the status bar are passed over.
+TEST_F(Controls, TabStopsAreTheComponentLibrarysDefaults) {
+    struct Case {
+        const char* name;
+        TWinControl* control;
+        bool tabStop;
+    };
+    const Case cases[] = {
+        {"Memo", new TMemo(form), true},          {"Button2", new TButton(form), true},
+        {"BitBtn", new TBitBtn(form), true},      {"ScrollBar", new TScrollBar(form), true},
+        {"ListBox", new TListBox(form), true},    {"UpDown", new TUpDown(form), false},
+        {"GroupBox", new TGroupBox(form), false}, {"Panel2", new TPanel(form), false},
+        {"StatusBar", new TStatusBar(form), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.control->SetName(c.name);
+        c.control->SetParent(form);
+        c.control->HandleNeeded();
+        EXPECT_EQ(c.control->TabStop(), c.tabStop);
+        ASSERT_NE(PeerOf(c.name), nullptr);
+        EXPECT_EQ(PeerOf(c.name)->tabStop, c.tabStop);
+    }
+    // A design may take a control out of the tab order, and the peer follows.
+    cases[0].control->SetTabStop(false);
+    EXPECT_FALSE(PeerOf("Memo")->tabStop);
+}
+
 TEST_F(Controls, UpDownClicksOnlyWhenAPressMovesItWithoutWrapping) {
     auto* updown = new TUpDown(form);
     updown->SetName("UpDown");

@@ -1,0 +1,36 @@
+// The widgets of a form: its top-level window and its client area. The window is also where
+// the drops over the form arrive (qt_drops.cpp).
+#pragma once
+#include <QWidget>
+#include <functional>
+
+#include "platform/qt/qt_peer.h"
+
+namespace qtws {
+
+// A form's top-level window. Its close box does not close it: the request goes to onClose,
+// and the form is hidden or destroyed when the component library says so. It is the target of
+// every drag over the form (see DropRelay).
+class FormWindow : public QWidget {
+public:
+    FormWindow();
+    ws::PeerId peer = 0;
+    std::function<void()> onClose;
+    std::function<void()> onResize;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// A form's client area: the background in the form's colour, and the target of presses that
+// reach it.
+class ClientAreaWidget : public ForwardsPresses<QWidget> {
+public:
+    std::function<void()> onResize;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+}  // namespace qtws
