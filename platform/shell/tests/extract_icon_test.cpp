@@ -547,6 +547,64 @@ TEST_F(ExtractIcon, MonochromeOnlyForATableOfExactlyBlackThenWhiteAtEverySize) {
     }
 }
 
+TEST_F(ExtractIcon, OneColourUsedInABlackAndWhiteTableGivesTheInvertedMonochromeIcon) {
+    // A 1-bit image whose header counts 1 colour used has a table of one entry, and its rows start
+    // right after it. The platform still reads two words for its monochrome test; when they read
+    // black then white (the second word being the first of the rows), the icon is monochrome, and
+    // every bit of the rows and the mask comes out inverted. The rule was read from the reference
+    // platform's own bitmaps of such icons, at every size (scaled after the inversion).
+    for (int side : {16, 32, 48}) {
+        SCOPED_TRACE("side " + std::to_string(side));
+        const int stride = (side + 31) / 32 * 4;
+        Bytes image(40 + 4, 0);
+        PutU32(image, 0, 40);
+        PutU32(image, 4, static_cast<uint32_t>(side));
+        PutU32(image, 8, static_cast<uint32_t>(2 * side));
+        PutU16(image, 12, 1);
+        PutU16(image, 14, 1);
+        PutU32(image, 32, 1);  // one colour used
+        PutU32(image, 40, 0x00000000);
+        // The rows, bottom first, colour then mask; the first word is white as a table entry.
+        Bytes rows(static_cast<size_t>(stride) * side * 2);
+        uint32_t seed = 12345;
+        for (uint8_t& byte : rows) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        PutU32(rows, 0, 0x00FFFFFF);
+        image.insert(image.end(), rows.begin(), rows.end());
+        auto bit = [&](int row, int x) { return (rows[static_cast<size_t>(row) * stride + x / 8] >> (7 - x % 8)) & 1; };
+
+        TempFile file(IconFile({{side, side, image}}));
+        ASSERT_EQ(CountOf(file.path()), 1u);
+        auto icon = Extract(file.path(), 0);
+        ASSERT_NE(icon->handle, 0u);
+        ASSERT_TRUE(icon->image().monochrome);
+        if (side != 32) continue;
+        int wrongColour = 0, wrongMask = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool white = (icon->image().colour[y * 32 + x] & 0xFFFFFF) == 0xFFFFFF;
+                wrongColour += white != !bit(31 - y, x);
+                wrongMask += icon->image().andMask[y * 32 + x] != !bit(32 + 31 - y, x);
+            }
+        }
+        EXPECT_EQ(wrongColour, 0);
+        EXPECT_EQ(wrongMask, 0);
+    }
+
+    // The same header with a second word that is not white: a colour icon of one table entry,
+    // pixels of index 1 black, nothing inverted.
+    BitmapLayout layout;
+    layout.bitsPerPixel = 1;
+    layout.palette = {0xFF0000, 0x00FF00};
+    layout.value = [](int x, int) { return uint32_t(x % 2); };
+    Bytes image = BitmapImage(layout);
+    PutU32(image, 32, 1);
+    TempFile file(IconFile({{32, 32, image}}));
+    auto icon = Extract(file.path(), 0);
+    ASSERT_NE(icon->handle, 0u);
+    EXPECT_FALSE(icon->image().monochrome);
+    EXPECT_EQ(icon->image().colour[0] & 0xFFFFFF, 0xFF0000u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Generated images of every depth and encoding
 // ---------------------------------------------------------------------------------------------
@@ -743,6 +801,17 @@ TEST_F(ExtractIcon, DamagedIconFiles) {
         {"no images", [](Bytes& b) { PutU16(b, 4, 0); }, 0, false},
         {"claims 65535 images", [](Bytes& b) { PutU16(b, 4, 65535); }, 1, true},
         {"neither icon nor cursor", [](Bytes& b) { PutU16(b, 2, 3); }, 0, false},
+        {"type 0", [](Bytes& b) { PutU16(b, 2, 0); }, 0, false},
+        {"reserved field 1", [](Bytes& b) { PutU16(b, 0, 1); }, 0, false},
+        {"reserved field 0x100", [](Bytes& b) { PutU16(b, 0, 0x100); }, 0, false},
+        // The platform counts an icon file by its header alone, bytes missing at the end read as
+        // 0: a header that promises images counts one icon, which then cannot be extracted.
+        {"the header alone, promising 4 images", [](Bytes& b) { b.resize(6), PutU16(b, 4, 4); }, 1, false},
+        {"the header alone, promising none", [](Bytes& b) { b.resize(6), PutU16(b, 4, 0); }, 0, false},
+        {"cut after the count's low byte", [](Bytes& b) { b.resize(5); }, 1, false},
+        {"cut before the count", [](Bytes& b) { b.resize(4); }, 0, false},
+        {"cut in the directory's first entry", [](Bytes& b) { b.resize(10); }, 1, false},
+        {"cut at the end of the directory", [](Bytes& b) { b.resize(22); }, 1, false},
         {"image offset past the end", [](Bytes& b) { PutU32(b, 18, 0xFFFFFF00u); }, 1, false},
         {"image size past the end", [](Bytes& b) { PutU32(b, 14, 0x7FFFFFFFu); }, 1, false},
         {"width 60000", [&](Bytes& b) { PutU32(b, imageOffset + 4, 60000); }, 1, false},
