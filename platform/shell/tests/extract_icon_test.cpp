@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -16,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "platform/shell/icon_reader.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/icon_builders.h"
+#include "tests/support/child_process.h"
 
 using namespace win;
 using namespace test_icons;
@@ -293,6 +298,60 @@ TEST_F(ExtractIcon, OnlyRegularFilesWithIconsCount) {
     close(s);
     unlink(socketPath.c_str());
     unlink(fifo.c_str());
+}
+
+// A name that stands for a regular file one moment and for a FIFO the next, swapped as fast as
+// renames go while the icons are counted over and over: whatever the name holds when it is looked
+// up, a FIFO is never opened. The FIFO's opens are counted by a writer that waits in open() for a
+// reader, which every reader's open (however brief) wakes. Run in a child, which gives the number
+// of opens (at most 250), so that a stuck writer cannot hang the test.
+TEST_F(ExtractIcon, ANameSwappedForAFifoNeverOpensIt) {
+    TempFile icon(FixtureBytes("ico/std16_32.ico"), "icon.ico");
+    const std::string dir = icon.dir();
+    const std::string fifo = dir + "/fifo", name = dir + "/swapped.ico";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Seen {
+        int counted = 0, notCounted = 0;
+    };
+    const int status = morvane_test::RunInChild(
+        [&] {
+            std::atomic<bool> stop{false};
+            std::atomic<int> fifoOpens{0};
+            std::thread writer([&] {
+                while (!stop) {
+                    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                    if (fd < 0) return;
+                    if (!stop) ++fifoOpens;
+                    close(fd);
+                }
+            });
+            std::thread swapper([&] {
+                for (int i = 0; !stop; ++i) {
+                    const std::string temp = dir + (i % 2 ? "/to-fifo" : "/to-file");
+                    if (link(i % 2 ? fifo.c_str() : icon.path(), temp.c_str()) != 0 ||
+                        rename(temp.c_str(), name.c_str()) != 0) {
+                        return;
+                    }
+                }
+            });
+            Seen seen;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < deadline) {
+                ++(ExtractIconA(0, name.c_str(), kCount) == 1 ? seen.counted : seen.notCounted);
+            }
+            stop = true;
+            swapper.join();
+            // Wakes the writer if it waits for a reader, then lets it see the stop.
+            const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            writer.join();
+            if (release >= 0) close(release);
+            // Both states of the name must have been met, or the race was not run.
+            if (seen.counted == 0 || seen.notCounted == 0) return 251;
+            return fifoOpens < 250 ? fifoOpens.load() : 250;
+        },
+        30);
+    EXPECT_NE(status, 251) << "the swaps never met the counting";
+    EXPECT_EQ(status, 0) << "FIFO opens seen (status of the child)";
 }
 
 TEST_F(ExtractIcon, NamedGroupsComeFirstAndALanguagePairIsOneGroup) {
