@@ -30,6 +30,7 @@
 #include "Setumei/form2.h"
 #include "mainwindow/form1.h"
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/rtl.h"
 #include "platform/widgetset/headless.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
@@ -361,6 +362,63 @@ TEST_F(SaveCommand, SavingAgainReplacesTheFilesWithTheSameBytes) {
     for (const std::string& name : Listing(dir)) second[name] = ReadBytes(dir + "/" + name);
     EXPECT_TRUE(first == second) << "the same seven files with the same bytes, the stale copy gone";
     EXPECT_EQ(set.FileDialogRequests().size(), 3u) << "the Open dialog and two Save dialogs";
+}
+
+// Saving over the files of an earlier batch: every file is replaced, in the batch's order, and the
+// lot is brought to the disk with one sync before the first of them replaces anything (a batch
+// into a new folder needs none, and a single icon saved over a file needs one).
+TEST_F(SaveCommand, SavingOverAnEarlierBatchSyncsOnceForTheLot) {
+    Create();
+    Load("icons50.dll");
+    uint64_t syncs = rtl::ReplacementSyncs();
+    Save(dir + "/ic", 2);
+    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 0u) << "into a new folder";
+    ASSERT_EQ(Listing(dir).size(), 50u);
+
+    // The earlier batch, changed since: every file holds other bytes, and one name is missing.
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("ic" + Serial(i, 3) + ".ico");
+        WriteBytes(dir + "/" + names.back(), Bytes(766, uint8_t(i)));
+    }
+    fs::remove(dir + "/ic007.ico");
+    WriteOrder order(dir);
+    ASSERT_TRUE(order.Ok());
+    syncs = rtl::ReplacementSyncs();
+    Save(dir + "/ic", 2);
+    EXPECT_TRUE(set.MessageBoxes().empty());
+    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 1u) << "over an earlier batch";
+    EXPECT_EQ(order.Names(), names) << "put in place in the batch's order";
+    EXPECT_EQ(Listing(dir), std::set<std::string>(names.begin(), names.end()));
+    for (int i = 0; i < 50; ++i) ExpectIcon(dir + "/" + names[i], i);
+
+    Choose(Form1->E1);  // individual mode: one icon over one file
+    Press(30, 120);
+    ASSERT_EQ(SelectedIndex, 0);
+    syncs = rtl::ReplacementSyncs();
+    Save(dir + "/ic049.ico", 1);
+    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 1u) << "one icon over one file";
+    ExpectIcon(dir + "/ic049.ico", 0);
+    EXPECT_EQ(Listing(dir).size(), 50u);
+}
+
+// A batch over earlier files that meets a read-only one (no write permission for anyone, which
+// refuses it to root as well): the batch ends there with the create error, the icons before it
+// are saved, and the read-only file and those after it keep their bytes.
+TEST_F(SaveCommand, AReadOnlyFileEndsABatchOverEarlierFilesWithTheIconsBeforeItSaved) {
+    for (int i = 0; i < 7; ++i) WriteBytes(dir + "/ic00" + std::to_string(i) + ".ico", Bytes(766, uint8_t(0xA0 + i)));
+    ASSERT_EQ(chmod((dir + "/ic003.ico").c_str(), 0444), 0);
+    Create();
+    Load("icons7.dll");
+    WriteOrder order(dir);
+    Save(dir + "/ic", 2);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"!ファイル " + dir + "/ic003.ico を作成できません."});
+    EXPECT_EQ(order.Names(), (std::vector<std::string>{"ic000.ico", "ic001.ico", "ic002.ico"}));
+    for (int i = 0; i < 3; ++i) ExpectIcon(dir + "/ic00" + std::to_string(i) + ".ico", i);
+    for (int i = 3; i < 7; ++i) {
+        EXPECT_TRUE(ReadBytes(dir + "/ic00" + std::to_string(i) + ".ico") == Bytes(766, uint8_t(0xA0 + i))) << i;
+    }
+    EXPECT_EQ(Listing(dir).size(), 7u) << "no temporary file left";
 }
 
 TEST_F(SaveCommand, APressInBatchModeClearsTheChoiceUntilAPickInIndividualMode) {
