@@ -132,32 +132,29 @@ std::string FolderOf(const std::string& name) {
     return slash == 0 ? std::string("/") : name.substr(0, slash);
 }
 
+// Opens `path` with `flags` and syncs through it with `sync` (fsync, or syncfs for its whole file
+// system), counting the sync. False, errno set, when either fails.
+bool SyncThrough(const std::string& path, int flags, int (*sync)(int)) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    ++replacementSyncs;
+    const bool synced = sync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
 // Brings the held files to the disk: a single one by its own sync, several by one sync of each
 // file system they are on (syncfs), which writes them all in one go. False, errno set, when a
 // sync fails.
 bool SyncHeld(const std::vector<HeldFile>& files) {
-    if (files.size() == 1) {
-        const int fd = ::open(files[0].temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return false;
-        ++replacementSyncs;
-        const bool synced = ::fsync(fd) == 0;
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return synced;
-    }
+    if (files.size() == 1) return SyncThrough(files[0].temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, ::fsync);
     std::vector<dev_t> done;
     for (const HeldFile& file : files) {
         if (std::find(done.begin(), done.end(), file.id.device) != done.end()) continue;
         done.push_back(file.id.device);
-        const int fd = ::open(FolderOf(file.temp).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        ++replacementSyncs;
-        const bool synced = ::syncfs(fd) == 0;
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        if (!synced) return false;
+        if (!SyncThrough(FolderOf(file.temp), O_RDONLY | O_DIRECTORY, ::syncfs)) return false;
     }
     return true;
 }
