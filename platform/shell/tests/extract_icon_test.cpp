@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -352,6 +354,30 @@ TEST_F(ExtractIcon, ANameSwappedForAFifoNeverOpensIt) {
         30);
     EXPECT_NE(status, 251) << "the swaps never met the counting";
     EXPECT_EQ(status, 0) << "FIFO opens seen (status of the child)";
+}
+
+// Where /proc is not mounted the file is opened by its path again, and still read only when it is
+// the regular file that was checked. Run as root in a child with a mount namespace of its own,
+// from which /proc is taken away.
+TEST_F(ExtractIcon, WithoutProcTheCheckedFileIsStillRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take /proc away in a mount namespace";
+    TempFile icon(FixtureBytes("ico/std16_32.ico"), "icon.ico");
+    const std::string fifo = icon.dir() + "/fifo.ico";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int status = morvane_test::RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            umount2("/proc", MNT_DETACH) != 0) {
+            return 200;
+        }
+        if (access("/proc/self/fd", F_OK) == 0) return 201;
+        if (ExtractIconA(0, icon.path(), kCount) != 1) return 1;
+        HICON handle = ExtractIconA(0, icon.path(), 0);
+        if (handle == 0) return 2;
+        DestroyIcon(handle);
+        return ExtractIconA(0, fifo.c_str(), kCount) == 0 ? 0 : 3;
+    });
+    if (status == 200 || status == 201) GTEST_SKIP() << "cannot take /proc away here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST_F(ExtractIcon, NamedGroupsComeFirstAndALanguagePairIsOneGroup) {
