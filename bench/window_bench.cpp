@@ -122,7 +122,8 @@ BENCHMARK(BM_WindowNextPage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // folder is made under `root`, checked and removed outside the timed part. With `overEarlier`
 // the folder already holds the 2000 files of an earlier batch (saved outside the timed part),
 // which the timed batch replaces: every file then replaces one that may be on the disk, so the
-// save and the correction each sync their file before the rename.
+// batch holds the new files back and brings them to the disk with one sync before their renames
+// (one for each 256 files).
 void BM_WindowBatchSave(benchmark::State& state, const std::string& root, bool overEarlier) {
     if (!bench::HaveRoot(state, root)) return;
     Window window;
@@ -162,9 +163,8 @@ BENCHMARK_CAPTURE(BM_WindowBatchSave, disk, bench::kDiskRoot, false)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_WindowBatchSave, memory, bench::MemoryRoot(), false)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-// One iteration on the disk: each replacing file waits for the disk twice.
 BENCHMARK_CAPTURE(BM_WindowBatchSave, disk_over_earlier, bench::kDiskRoot, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_WindowBatchSave, memory_over_earlier, bench::MemoryRoot(), true)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -399,6 +399,10 @@ int main(int argc, char** argv) {
                       "BM_WrestoolBatch/disk", "BM_WindowBatchSave/disk");
     bench::PrintRatio(reporter, "wrestool -x -t14 / Morvane batch save, 2000 icons, in memory (/dev/shm)",
                       "BM_WrestoolBatch/memory", "BM_WindowBatchSave/memory");
+    bench::PrintRatio(reporter, "Batch save over an earlier batch / into a new folder, on the disk (goal: at most 2x)",
+                      "BM_WindowBatchSave/disk_over_earlier", "BM_WindowBatchSave/disk");
+    bench::PrintRatio(reporter, "Batch save over an earlier batch / into a new folder, in memory (goal: at most 2x)",
+                      "BM_WindowBatchSave/memory_over_earlier", "BM_WindowBatchSave/memory");
     PrintSaveBudget(reporter, "disk", "BM_WrestoolBatch/disk", "BM_FileSystemOnly/disk_placed");
     PrintSaveBudget(reporter, "memory", "BM_WrestoolBatch/memory", "BM_FileSystemOnly/memory_placed");
     PrintBrowseMemory();

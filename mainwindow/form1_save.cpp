@@ -30,6 +30,9 @@ void TForm1::SaveIcons() {
     if (!SaveDialog1->Execute()) return;
     if (last < first) return;
 
+    // Files that replace earlier ones wait for one sync for the lot; an error ends the loop with
+    // every file before it in place all the same.
+    rtl::ReplacementBatch replacements;
     for (int32_t index = first; index <= last; ++index) {
         auto icon = std::make_unique<TIcon>();
         icon->SetHandle(win::ExtractIconA(win::GetModuleInstance(), SourceFileName.c_str(), static_cast<win::UINT>(index)));
@@ -40,4 +43,5 @@ void TForm1::SaveIcons() {
         Image51->Picture()->SaveToFile(name);
         CorrectIconFile(name);
     }
+    replacements.Finish();
 }

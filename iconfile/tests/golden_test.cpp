@@ -114,7 +114,7 @@ std::vector<fs::path> Listings() {
 TEST(GoldenFiles, EveryFixtureIsListed) {
     // Each icon file, program and DLL among the fixtures has the platform's listing.
     int missing = 0;
-    for (const char* dir : {"ico", "pe32", "pe64", "ne", "large"}) {
+    for (const char* dir : {"ico", "damaged", "pe32", "pe64", "ne", "large"}) {
         for (const auto& entry : fs::directory_iterator(kFixtures / dir)) {
             const fs::path listing = kFixtures / "golden" / dir / (entry.path().filename().string() + ".txt");
             if (!fs::exists(listing)) {
@@ -128,7 +128,7 @@ TEST(GoldenFiles, EveryFixtureIsListed) {
 
 TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
     morvane_test::ScratchFolder folder{"golden"};
-    int files = 0, mendedFiles = 0, monochrome = 0;
+    int files = 0, mendedFiles = 0, monochrome = 0, none = 0;
     for (const fs::path& listingPath : Listings()) {
         const fs::path relative = fs::relative(listingPath, kFixtures / "golden");
         const std::string name = relative.string().substr(0, relative.string().size() - 4);
@@ -155,6 +155,12 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
                 ++monochrome;
                 continue;
             }
+            if (listing.outcomes[i] == "none") {
+                // A damaged file counted as one icon that the platform then cannot extract.
+                EXPECT_EQ(save.outcome, ProgramSave::Outcome::NoIcon) << save.message;
+                ++none;
+                continue;
+            }
             EXPECT_EQ(listing.outcomes[i], "saved");
             EXPECT_EQ(save.outcome, ProgramSave::Outcome::Saved) << save.message;
             if (save.outcome != ProgramSave::Outcome::Saved) continue;
@@ -174,10 +180,12 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
             mendedFiles += c.mendedChanged > 0;
         }
     }
-    // The fixtures reach every outcome: plain equality, files the mend changes, monochrome icons.
+    // The fixtures reach every outcome: plain equality, files the mend changes, monochrome icons,
+    // and icons counted but not extracted.
     EXPECT_GT(files, 0);
     EXPECT_GT(mendedFiles, 0);
     EXPECT_GT(monochrome, 0);
+    EXPECT_GT(none, 0);
 }
 
 }  // namespace

@@ -279,3 +279,119 @@ TEST_F(SavedIconFileTest, WhateverHasTheOutputNameIsReplacedNotFollowed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A folder inside the test's own that every user may write, for work run as another user.
+std::string SharedFolder(const std::string& dir, const std::string& name) {
+    const std::string folder = dir + "/" + name;
+    ::chmod(dir.c_str(), 0711);
+    ::mkdir(folder.c_str(), 0777);
+    ::chmod(folder.c_str(), 0777);
+    return folder;
+}
+
+std::string UserName(uid_t uid) { return uid == 0 ? "root" : "user " + std::to_string(uid); }
+
+}  // namespace
+
+// The save and its correction under any umask, by root and by an ordinary user: the file is
+// corrected, has the mode that any new file gets (0666 less the umask), and nothing else is left.
+// A umask that takes away the owner's write bit makes the saved file read-only, which the
+// correction, only reading it, does not mind.
+TEST_F(SavedIconFileTest, AnyUmaskGivesTheCorrectedFileWithTheModeOfNewFiles) {
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    ASSERT_NE(icon, 0u);
+    for (const uid_t user : morvane_test::UsersToRunAs()) {
+        for (const mode_t mask : {mode_t{0022}, mode_t{0002}, mode_t{0077}, mode_t{0222}, mode_t{0277}}) {
+            SCOPED_TRACE(UserName(user) + ", umask 0" + std::to_string(mask >> 6) + std::to_string((mask >> 3) & 7) +
+                         std::to_string(mask & 7));
+            const std::string folder = SharedFolder(dir, "u" + std::to_string(user) + "-" + std::to_string(mask));
+            const std::string name = folder + "/ic000.ico";
+            const int status = morvane_test::RunInChildAs(user, [&] {
+                ::umask(mask);
+                vcl::WriteIconFile(icon, name);
+                CorrectIconFile(name);
+                return 0;
+            });
+            EXPECT_EQ(status, 0);
+            const std::vector<uint8_t> file = ReadAll(name);
+            ASSERT_EQ(file.size(), 766u);
+            EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 62), kCorrectedHeader);
+            struct stat st {};
+            ASSERT_EQ(::stat(name.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+            EXPECT_EQ(st.st_uid, user);
+            EXPECT_EQ(Listing(folder), std::set<std::string>{"ic000.ico"});
+        }
+    }
+    DestroyIcon(icon);
+}
+
+// A read-only file (no write permission for anyone) at the output name is not replaced: the save
+// fails with the create error. At the copy's name it is not replaced either: the correction fails
+// with access denied (5), leaving the saved file uncorrected. Both for root too, and for the
+// owner of the file. A file that others may write is not read-only; an ordinary user who may not
+// write it is refused all the same.
+TEST_F(SavedIconFileTest, ReadOnlyFilesAreRefusedWhoeverSaves) {
+    HICON icon = CreateIconFromImage(StandardColourIcon());
+    ASSERT_NE(icon, 0u);
+    enum Outcome { Saved = 0, CreateError = 10, IoError = 20, Other = 99 };
+    const struct Case {
+        const char* what;
+        bool atCopysName;
+        mode_t mode;
+        int outcome;        // Outcome, plus the I/O error's code
+        int outcomeAsUser;  // the same for an ordinary user, where permission bits count
+    } cases[] = {
+        {"0444 at the name", false, 0444, CreateError, CreateError},
+        {"0400 at the name", false, 0400, CreateError, CreateError},
+        {"0000 at the name", false, 0000, CreateError, CreateError},
+        {"0040 at the name", false, 0040, CreateError, CreateError},
+        {"0444 at the copy's name", true, 0444, IoError + 5, IoError + 5},
+        {"0000 at the copy's name", true, 0000, IoError + 5, IoError + 5},
+        {"0644 at the name", false, 0644, Saved, Saved},
+        {"0644 at the copy's name", true, 0644, Saved, Saved},
+        // Not read-only, as others may write it; but its owner may not, which only root passes.
+        {"0466 at the name", false, 0466, Saved, CreateError},
+    };
+    const std::vector<uint8_t> earlier(766, 0x5A);
+    int folderNumber = 0;
+    for (const uid_t user : morvane_test::UsersToRunAs()) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(UserName(user) + ": " + c.what);
+            const std::string folder = SharedFolder(dir, "ro" + std::to_string(folderNumber++));
+            const std::string name = folder + "/ic000.ico", planted = c.atCopysName ? name + "$" : name;
+            const int status = morvane_test::RunInChildAs(user, [&] {
+                WriteAll(planted, earlier);
+                if (::chmod(planted.c_str(), c.mode) != 0) return int{Other};
+                try {
+                    vcl::WriteIconFile(icon, name);
+                    CorrectIconFile(name);
+                } catch (const rtl::EFCreateError&) {
+                    return int{CreateError};
+                } catch (const rtl::EInOutError& e) {
+                    return IoError + e.ErrorCode();
+                }
+                return int{Saved};
+            });
+            const int outcome = user == 0 ? c.outcome : c.outcomeAsUser;
+            EXPECT_EQ(status, outcome);
+            ::chmod(planted.c_str(), 0644);
+            const std::vector<uint8_t> file = ReadAll(name);
+            if (outcome == Saved) {
+                ASSERT_EQ(file.size(), 766u);
+                EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 62), kCorrectedHeader);
+                EXPECT_EQ(Listing(folder), std::set<std::string>{"ic000.ico"});
+            } else if (c.atCopysName) {
+                EXPECT_EQ(ReadAll(planted), earlier) << "the read-only copy's name is left as it was";
+                ASSERT_EQ(file.size(), 766u);
+                EXPECT_EQ(file[8], 4) << "the saved file stays uncorrected";
+            } else {
+                EXPECT_EQ(file, earlier) << "the read-only file is left as it was";
+                EXPECT_EQ(Listing(folder), std::set<std::string>{"ic000.ico"});
+            }
+        }
+    }
+    DestroyIcon(icon);
+}

@@ -30,6 +30,7 @@
 #include "Setumei/form2.h"
 #include "mainwindow/form1.h"
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/rtl.h"
 #include "platform/widgetset/headless.h"
 #include "platform/win/messages.h"
 #include "platform/win/window.h"
@@ -363,6 +364,44 @@ TEST_F(SaveCommand, SavingAgainReplacesTheFilesWithTheSameBytes) {
     EXPECT_EQ(set.FileDialogRequests().size(), 3u) << "the Open dialog and two Save dialogs";
 }
 
+// Saving over the files of an earlier batch: every file is replaced, in the batch's order, and the
+// lot is brought to the disk with one sync before the first of them replaces anything (a batch
+// into a new folder needs none, and a single icon saved over a file needs one).
+TEST_F(SaveCommand, SavingOverAnEarlierBatchSyncsOnceForTheLot) {
+    Create();
+    Load("icons50.dll");
+    uint64_t syncs = rtl::ReplacementSyncs();
+    Save(dir + "/ic", 2);
+    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 0u) << "into a new folder";
+    ASSERT_EQ(Listing(dir).size(), 50u);
+
+    // The earlier batch, changed since: every file holds other bytes, and one name is missing.
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("ic" + Serial(i, 3) + ".ico");
+        WriteBytes(dir + "/" + names.back(), Bytes(766, uint8_t(i)));
+    }
+    fs::remove(dir + "/ic007.ico");
+    WriteOrder order(dir);
+    ASSERT_TRUE(order.Ok());
+    syncs = rtl::ReplacementSyncs();
+    Save(dir + "/ic", 2);
+    EXPECT_TRUE(set.MessageBoxes().empty());
+    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 1u) << "over an earlier batch";
+    EXPECT_EQ(order.Names(), names) << "put in place in the batch's order";
+    EXPECT_EQ(Listing(dir), std::set<std::string>(names.begin(), names.end()));
+    for (int i = 0; i < 50; ++i) ExpectIcon(dir + "/" + names[i], i);
+
+    Choose(Form1->E1);  // individual mode: one icon over one file
+    Press(30, 120);
+    ASSERT_EQ(SelectedIndex, 0);
+    syncs = rtl::ReplacementSyncs();
+    Save(dir + "/ic049.ico", 1);
+    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 1u) << "one icon over one file";
+    ExpectIcon(dir + "/ic049.ico", 0);
+    EXPECT_EQ(Listing(dir).size(), 50u);
+}
+
 TEST_F(SaveCommand, APressInBatchModeClearsTheChoiceUntilAPickInIndividualMode) {
     Create();
     Load("icons7.dll");
@@ -480,18 +519,45 @@ TEST_F(SaveCommand, AFolderWithoutWriteAccessShowsTheCreateErrorAndTheProgramGoe
     ExpectIcon(dir + "/ic006.ico", 6);
 }
 
-TEST_F(SaveCommand, AnOutputNameThatIsAFolderEndsTheBatchThere) {
-    fs::create_directory(dir + "/ic003.ico");
-    Create();
-    Load("icons7.dll");
-    WriteOrder order(dir);
-    Save(dir + "/ic", 2);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"!ファイル " + dir + "/ic003.ico を作成できません."});
-    EXPECT_EQ(order.Names(), (std::vector<std::string>{"ic000.ico", "ic001.ico", "ic002.ico"}));
-    EXPECT_EQ(Listing(dir), (std::set<std::string>{"ic000.ico", "ic001.ico", "ic002.ico", "ic003.ico"}));
-    for (int i = 0; i < 3; ++i) ExpectIcon(dir + "/ic00" + std::to_string(i) + ".ico", i);
-    EXPECT_TRUE(fs::is_directory(dir + "/ic003.ico"));
-    EXPECT_TRUE(fs::is_empty(dir + "/ic003.ico"));
+// An entry that may not be replaced at the fourth name ends the batch there with the create error,
+// the icons before it saved: a folder, or, among the files of an earlier batch, a read-only file
+// (no write permission for anyone, which refuses it to root as well). What has the fourth name
+// and the names after it keeps its bytes.
+TEST_F(SaveCommand, AnOutputNameThatMayNotBeReplacedEndsTheBatchThere) {
+    const struct Case {
+        const char* what;
+        bool earlierBatch;  // the folder holds seven files of an earlier batch
+        bool folder;        // the fourth name is a folder, else a read-only file of that batch
+    } cases[] = {
+        {"a folder at the fourth name", false, true},
+        {"a read-only file of an earlier batch", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = dir + (c.folder ? "/folder" : "/read-only");
+        fs::create_directory(folder);
+        auto name = [&](int i) { return folder + "/ic00" + std::to_string(i) + ".ico"; };
+        for (int i = 0; c.earlierBatch && i < 7; ++i) WriteBytes(name(i), Bytes(766, uint8_t(0xA0 + i)));
+        if (c.folder) fs::create_directory(name(3));
+        if (!c.folder) ASSERT_EQ(chmod(name(3).c_str(), 0444), 0);
+        Create();
+        Load("icons7.dll");
+        WriteOrder order(folder);
+        Save(folder + "/ic", 2);
+        EXPECT_EQ(Boxes(), std::vector<std::string>{"!ファイル " + name(3) + " を作成できません."});
+        EXPECT_EQ(order.Names(), (std::vector<std::string>{"ic000.ico", "ic001.ico", "ic002.ico"}));
+        EXPECT_EQ(Listing(folder).size(), c.earlierBatch ? 7u : 4u) << "no temporary file left";
+        for (int i = 0; i < 3; ++i) ExpectIcon(name(i), i);
+        for (int i = 3; c.earlierBatch && i < 7; ++i) {
+            EXPECT_TRUE(ReadBytes(name(i)) == Bytes(766, uint8_t(0xA0 + i))) << i;
+        }
+        if (c.folder) {
+            EXPECT_TRUE(fs::is_directory(name(3)));
+            EXPECT_TRUE(fs::is_empty(name(3)));
+        }
+        Application->DestroyComponents();
+        set.ClearMessageBoxes();
+    }
 }
 
 TEST_F(SaveCommand, AFullDiskEndsTheBatchAndKeepsTheFilesAlreadyWritten) {

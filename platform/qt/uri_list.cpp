@@ -44,15 +44,27 @@ std::optional<std::string> DecodePath(std::string_view path) {
 }
 
 std::string_view Trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
 }
 
+// A control character written as it is, which no URI holds: a name's own control characters come
+// escaped, and one left in a line is a piece of something else (a line end of another convention,
+// a list cut or joined wrongly).
+bool HasControlCharacter(std::string_view line) {
+    for (const char c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<std::string> LocalPathOfUri(std::string_view uri) {
+    if (HasControlCharacter(uri)) return std::nullopt;
     const size_t colon = uri.find(':');
     if (colon == std::string_view::npos || !EqualsIgnoringCase(uri.substr(0, colon), "file")) {
         return std::nullopt;
@@ -76,9 +88,11 @@ std::optional<std::string> LocalPathOfUri(std::string_view uri) {
 std::vector<std::string> LocalPathsOfUriList(std::string_view list) {
     std::vector<std::string> paths;
     while (!list.empty()) {
-        const size_t newline = list.find('\n');
-        const std::string_view line = Trimmed(list.substr(0, newline));
-        list = newline == std::string_view::npos ? std::string_view{} : list.substr(newline + 1);
+        // A line ends at CR LF, LF or CR alone; the empty line between a CR and its LF is skipped
+        // with the blank ones.
+        const size_t end = list.find_first_of("\r\n");
+        const std::string_view line = Trimmed(list.substr(0, end));
+        list = end == std::string_view::npos ? std::string_view{} : list.substr(end + 1);
         if (line.empty() || line.front() == '#') continue;
         if (std::optional<std::string> path = LocalPathOfUri(line)) paths.push_back(std::move(*path));
     }

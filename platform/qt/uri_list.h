@@ -15,12 +15,14 @@ namespace qtws {
 // The local path that one URI names, or nothing when it names no local file: only `file` URIs
 // (the scheme in any case) whose host is empty or "localhost" and whose path is absolute are
 // taken, with no query or fragment. The percent-encoded path is decoded to the name's raw bytes,
-// which need not be UTF-8; an encoded NUL or a malformed escape refuses the URI.
+// which need not be UTF-8; an encoded NUL, a malformed escape or a control character written
+// unescaped (a byte below 0x20, or 0x7F) refuses the URI. Other escaped control characters are
+// bytes of the name like any other.
 std::optional<std::string> LocalPathOfUri(std::string_view uri);
 
-// The local paths of a text/uri-list in the list's order: one URI a line (CR LF or LF),
-// comment lines (starting with '#') and blank lines skipped, surrounding blanks trimmed, URIs
-// that name no local file left out.
+// The local paths of a text/uri-list in the list's order: one URI a line (ended by CR LF, LF or
+// CR alone), comment lines (starting with '#') and blank lines skipped, surrounding spaces and
+// tabs trimmed, URIs that name no local file left out.
 std::vector<std::string> LocalPathsOfUriList(std::string_view list);
 
 }  // namespace qtws

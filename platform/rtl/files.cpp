@@ -1,5 +1,6 @@
 // Untyped files of one-byte records on POSIX file descriptors, RenameFile, and the creation and
 // replacement of files that never follow a link nor leave a name without a complete file.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -7,6 +8,7 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/rtl/rtl.h"
 
@@ -69,11 +71,16 @@ int TransferErrorCode(int err) {
     }
 }
 
-// A regular file at `name` that this process may not write: 0 when there is none, otherwise the
-// reason (EACCES, EPERM for an immutable file, EROFS). Such a file is not replaced, as the
-// platform refuses to replace a read-only file.
+// A regular file at `name` that is not to be replaced: 0 when there is none, otherwise the reason.
+// A file without write permission for anyone (owner, group or others) is read-only, refused
+// whoever runs the program, root included: that is what the platform's read-only attribute is
+// on this system (Wine, for one, shows exactly those files as read-only). A file that this
+// process may not write besides (another user's, an immutable one, one on a read-only file
+// system) is refused too, as the platform refuses a file it has no write access to.
 int ReadOnlyFileError(const std::string& name, const struct stat& st) {
-    if (!S_ISREG(st.st_mode) || ::access(name.c_str(), W_OK) == 0) return 0;
+    if (!S_ISREG(st.st_mode)) return 0;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return EACCES;
+    if (::access(name.c_str(), W_OK) == 0) return 0;
     return errno == EACCES || errno == EPERM || errno == EROFS ? errno : 0;
 }
 
@@ -86,13 +93,110 @@ struct FileIdentity {
 FileIdentity IdentityOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
 
 // The file that PutFileInPlace put in place last, and whether it replaced nothing (then its
-// contents may not be on the disk yet, and it may be replaced without a sync).
+// contents may not be on the disk yet, and it may be replaced without a sync). A file held back
+// by a ReplacementBatch stands under `heldAs` until the batch puts it in place.
 struct PlacedFile {
     std::string name;
     FileIdentity id;
     bool replacedNothing = false;
+    std::string heldAs;
 };
 PlacedFile lastPlaced;
+
+// The replacements that the open ReplacementBatch holds back, in the order they were made: each
+// file complete under its temporary name, waiting for the one sync before the renames.
+struct HeldFile {
+    std::string temp;
+    std::string target;
+    FileIdentity id;
+};
+struct Holding {
+    int batches = 0;  // ReplacementBatch objects alive
+    std::vector<HeldFile> files;
+};
+Holding holding;
+// A batch puts its held files in place each time this many wait: a batch killed midway leaves
+// at most this many temporary files, and a sync rarely waits on more than their writing.
+constexpr size_t kMostHeld = 256;
+
+uint64_t replacementSyncs = 0;
+
+bool IsStill(const std::string& name, const FileIdentity& id) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0 && IdentityOf(st) == id;
+}
+
+std::string FolderOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string("/") : name.substr(0, slash);
+}
+
+// Opens `path` with `flags` and syncs through it with `sync` (fsync, or syncfs for its whole file
+// system), counting the sync. False, errno set, when either fails.
+bool SyncThrough(const std::string& path, int flags, int (*sync)(int)) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    ++replacementSyncs;
+    const bool synced = sync(fd) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return synced;
+}
+
+// Brings the held files to the disk: a single one by its own sync, several by one sync of each
+// file system they are on (syncfs), which writes them all in one go. False, errno set, when a
+// sync fails.
+bool SyncHeld(const std::vector<HeldFile>& files) {
+    if (files.size() == 1) return SyncThrough(files[0].temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, ::fsync);
+    std::vector<dev_t> done;
+    for (const HeldFile& file : files) {
+        if (std::find(done.begin(), done.end(), file.id.device) != done.end()) continue;
+        done.push_back(file.id.device);
+        if (!SyncThrough(FolderOf(file.temp), O_RDONLY | O_DIRECTORY, ::syncfs)) return false;
+    }
+    return true;
+}
+
+// Puts every held file in place: one sync, then the renames in the order the files were made,
+// then a sync of their folders so that the renames themselves are on the disk. A rename that
+// fails (the temporary file gone, the folder changed) removes its file and reports nothing, as
+// the correction's rename reports nothing. False, errno set, when the sync fails: the held files
+// are then removed, and the files they were to replace stay as they were.
+bool FinishHeld() {
+    if (holding.files.empty()) return true;
+    const std::vector<HeldFile> files = std::move(holding.files);
+    holding.files.clear();
+    const bool lastWasHeld = !lastPlaced.heldAs.empty();
+    if (lastWasHeld) lastPlaced = PlacedFile{};
+    if (!SyncHeld(files)) {
+        const int err = errno;
+        for (const HeldFile& file : files) {
+            if (IsStill(file.temp, file.id)) ::unlink(file.temp.c_str());
+        }
+        errno = err;
+        return false;
+    }
+    std::vector<std::string> folders;
+    for (const HeldFile& file : files) {
+        const bool placed = IsStill(file.temp, file.id) && ::rename(file.temp.c_str(), file.target.c_str()) == 0;
+        if (!placed) {
+            if (IsStill(file.temp, file.id)) ::unlink(file.temp.c_str());
+            continue;
+        }
+        if (lastWasHeld) lastPlaced = PlacedFile{file.target, file.id, false, {}};
+        const std::string folder = FolderOf(file.target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
 
 // The access with which Reset opens a file.
 int FileModeFlags() {
@@ -135,10 +239,13 @@ void Reset(File& f) { Open(f, FileModeFlags()); }
 void ResetPlaced(File& f) {
     CloseQuietly(f);
     constexpr int kNotTheFile = 2;  // the file that was put there is gone from the name
-    // No link is followed (ELOOP), and a pipe put there is not waited on (opened at once, or
-    // ENXIO for writing alone; for a regular file O_NONBLOCK changes nothing). What was opened is
-    // checked before anything is read or written.
-    const int fd = ::open(f.name.c_str(), FileModeFlags() | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Opened for reading only, whatever FileMode says: the file is only read, and a file saved
+    // under a umask that takes away the owner's write bit is read-only. No link is followed
+    // (ELOOP), and a pipe put there is not waited on (for a regular file O_NONBLOCK changes
+    // nothing). What was opened is checked before anything is read. A file that a
+    // ReplacementBatch holds back is read where it waits.
+    const std::string& where = !lastPlaced.heldAs.empty() && f.name == lastPlaced.name ? lastPlaced.heldAs : f.name;
+    const int fd = ::open(where.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw EInOutError(errno == ELOOP || errno == ENXIO ? kNotTheFile : OpenErrorCode(errno, f.name));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || f.name != lastPlaced.name ||
@@ -256,22 +363,40 @@ PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::strin
     }
     const FileIdentity id = IdentityOf(own);
 
+    // A correction rewriting a file that the batch holds back: the new file takes the held one's
+    // temporary name (replacing only that file of ours) and waits there in its place.
+    if (rewritingLastPlaced && !previous.heldAs.empty() && previous.name == toName) {
+        for (auto held = holding.files.rbegin(); held != holding.files.rend(); ++held) {
+            if (held->temp != previous.heldAs || held->id != previous.id) continue;
+            if (!IsStill(held->temp, held->id) || ::rename(fromName.c_str(), held->temp.c_str()) != 0) {
+                return PlaceResult::RenameFailed;
+            }
+            held->id = id;
+            lastPlaced = PlacedFile{toName, id, false, held->temp};
+            return PlaceResult::Placed;
+        }
+    }
+
     // A correction rewriting the new file that the previous call put under this name replaces it
     // without a sync. Exchanging the names replaces the file as atomically as a rename over it,
     // without ext4's guard for replace-by-rename, which would start writing the new file's
     // blocks at once; the old contents, left under fromName, are removed.
     const bool replacesUnsyncedFile = rewritingLastPlaced && previous.replacedNothing && previous.name == toName &&
                                       ::lstat(toName.c_str(), &entry) == 0 && previous.id == IdentityOf(entry);
+    // While a batch holds files back, every later file waits behind them, so that the files go in
+    // place in the order they were made.
+    const bool behindHeldFiles = holding.batches > 0 && !holding.files.empty();
     if (replacesUnsyncedFile) {
         if (::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_EXCHANGE) == 0) {
             ::unlink(fromName.c_str());
             lastPlaced = PlacedFile{toName, id, false};
             return PlaceResult::Placed;
         }
-    } else if (::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_NOREPLACE) == 0) {
+    } else if (!behindHeldFiles &&
+               ::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_NOREPLACE) == 0) {
         lastPlaced = PlacedFile{toName, id, true};
         return PlaceResult::Placed;
-    } else if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+    } else if (!behindHeldFiles && errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
         return PlaceResult::RenameFailed;  // no folder, no access, a name too long, ...
     } else if (::lstat(toName.c_str(), &entry) == 0) {
         if (S_ISDIR(entry.st_mode)) {
@@ -283,12 +408,31 @@ PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::strin
             return PlaceResult::RenameFailed;
         }
     }
+    // Inside a batch the file waits, complete under its temporary name, for the batch's one sync.
+    if (!replacesUnsyncedFile && holding.batches > 0) {
+        if (holding.files.size() >= kMostHeld && !FinishHeld()) return PlaceResult::SyncFailed;
+        holding.files.push_back(HeldFile{fromName, toName, id});
+        lastPlaced = PlacedFile{toName, id, false, fromName};
+        return PlaceResult::Placed;
+    }
     // Something that may be on the disk is replaced (or the file system cannot tell whether
     // anything is): the new contents reach the disk first.
-    if (!replacesUnsyncedFile && ::fsync(fd) != 0) return PlaceResult::SyncFailed;
+    if (!replacesUnsyncedFile && (++replacementSyncs, ::fsync(fd) != 0)) return PlaceResult::SyncFailed;
     if (::rename(fromName.c_str(), toName.c_str()) != 0) return PlaceResult::RenameFailed;
     lastPlaced = PlacedFile{toName, id, false};
     return PlaceResult::Placed;
 }
+
+ReplacementBatch::ReplacementBatch() { ++holding.batches; }
+
+ReplacementBatch::~ReplacementBatch() {
+    if (--holding.batches == 0) FinishHeld();
+}
+
+void ReplacementBatch::Finish() {
+    if (holding.batches == 1 && !FinishHeld()) throw EInOutError(CloseErrorCode(errno));
+}
+
+uint64_t ReplacementSyncs() { return replacementSyncs; }
 
 }  // namespace rtl

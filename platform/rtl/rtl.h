@@ -126,8 +126,9 @@ enum class PlaceResult { Placed, SyncFailed, RenameFailed };
 
 // Puts the file open as `fd`, completely written under `fromName`, in place of `toName` in one
 // rename: whatever entry had that name (a file, a link, a pipe) is replaced, never followed, and
-// the name is never missing. A folder, or a regular file that may not be written (read-only,
-// immutable), is not replaced. The entry `fromName` must still be the file `fd`.
+// the name is never missing. A folder, or a regular file that is read-only (no write permission
+// for anyone, whoever runs the program) or that this process may not write, is not replaced. The
+// entry `fromName` must still be the file `fd`.
 //
 // Nothing that may already be on the disk is replaced by contents that are not: when the rename
 // replaces an entry, the file is first synced (fsync). A name that held nothing takes the file
@@ -137,10 +138,40 @@ enum class PlaceResult { Placed, SyncFailed, RenameFailed };
 // folder itself is not synced: after a power cut the name holds either the old file or the new
 // one, complete.
 //
+// While a ReplacementBatch is open, a file that would replace an entry is held back instead,
+// complete under `fromName`, and so is every later file until the batch puts them in place; a
+// correction rewriting a held file leaves its new file in the held one's place. The result is
+// then Placed, and the checks above (folder, read-only file) are made at once.
+//
 // The file put in place is remembered for ResetPlaced. Failures leave errno set; `fromName` is
 // then left for the caller to remove.
 PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName,
                            bool rewritingLastPlaced = false);
+
+// Saving many files over earlier ones with one sync: while an object of this class lives, every
+// file that PutFileInPlace would put over an existing entry (and every file after it) waits
+// under its temporary name. The waiting files are then synced together (one syncfs of their
+// file system; fsync for a single file), renamed over their names in the order they were made,
+// and their folder synced: by Finish, when the object goes, or each time 256 files wait. So no
+// existing file is ever replaced by contents that are not on the disk, at the cost of one sync
+// for the lot rather than one for each. A batch that only writes new names holds nothing and
+// syncs nothing. Batches nest; the outermost one does the work.
+class ReplacementBatch {
+public:
+    ReplacementBatch();
+    // Puts in place what still waits, reporting nothing: on the way out of a failed save, so that
+    // every file made before the failure is saved.
+    ~ReplacementBatch();
+    ReplacementBatch(const ReplacementBatch&) = delete;
+    ReplacementBatch& operator=(const ReplacementBatch&) = delete;
+    // Puts in place what waits now. A failed sync raises EInOutError (a full disk 101); the
+    // waiting files are then removed and the files they were to replace stay as they were.
+    void Finish();
+};
+
+// The syncs made so far, by this process, to bring a replacing file to the disk before its
+// rename (each fsync or syncfs counts one).
+uint64_t ReplacementSyncs();
 
 // Untyped files of one-byte records. Every operation raises EInOutError when it fails
 // (the I/O check after each step). File-system errors map to the platform's codes: not
@@ -160,15 +191,16 @@ void AssignFile(File& f, const std::string& name);
 // file first when it is open.
 // Opens an existing file in FileMode.
 void Reset(File& f);
-// Opens f.name like Reset, but only if it is the regular file that PutFileInPlace last put
-// under that name: a link there is not followed, a pipe not waited on, and any other entry
-// (another file, a link, a pipe) is refused before anything is read or written, as a missing
-// file (2).
+// Opens f.name for reading (whatever FileMode says), but only if it is the regular file that
+// PutFileInPlace last put under that name (or holds back for it): a link there is not followed, a
+// pipe not waited on, and any other entry (another file, a link, a pipe) is refused before
+// anything is read, as a missing file (2).
 void ResetPlaced(File& f);
 // Creates a new file for reading and writing in place of whatever had the name: an existing
 // entry is removed (a link, not what it points to) and the file created as CreateNewFile does,
 // so that an entry appearing in between fails the creation (EEXIST, 17) and is left alone. A
-// folder (5) and a regular file that may not be written (5) are not replaced.
+// folder (5) and a regular file that is read-only or may not be written (5, see
+// PutFileInPlace) are not replaced.
 void Rewrite(File& f);
 // Reads exactly count bytes: fewer raises EInOutError(100).
 void BlockRead(File& f, void* buffer, int32_t count);

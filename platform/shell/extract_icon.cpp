@@ -1,15 +1,15 @@
 // ExtractIconA: counts the icons of a file or hands out one of them as a new icon handle.
 //
 // Each call opens the file, reads only the structures that lead to the icon asked for, and
-// closes it again; nothing is cached between calls. Only regular files are read: the
-// path is checked with stat before it is opened (so no device or FIFO is ever opened, as
-// opening some devices has effects of its own), opened without blocking, and checked again on
-// the open descriptor in case the path changed in between.
+// closes it again; nothing is cached between calls. Only regular files are read, and nothing
+// else is ever opened (opening a FIFO wakes a writer waiting on it, and opening some devices has
+// effects of its own): see FileSource.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -139,16 +139,26 @@ namespace {
 // A regular file, read piece by piece with pread as Source::Read asks. Nothing is mapped:
 // setting up and tearing down a mapping costs more than the few reads an icon needs, and a
 // mapped file that shrinks meanwhile would fault.
+//
+// The path is looked up once, following links, into a descriptor that only names what stands
+// there (O_PATH: nothing is opened, so a FIFO or device sees no open). That descriptor's fstat
+// says what it is, and only a regular file is then opened for reading, through the descriptor
+// itself (its /proc/self/fd link, which names that very file, not the path again). A name
+// swapped for something else in between therefore changes nothing: what was checked is what is
+// read. Without /proc the file is opened by its path, without blocking, and read only if it is
+// still the file that was checked.
 class FileSource : public Source {
 public:
     explicit FileSource(const char* path) {
-        struct stat before {};
-        if (path == nullptr || stat(path, &before) != 0 || !S_ISREG(before.st_mode)) return;
-        fd_ = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return;
-        struct stat now {};
-        if (fstat(fd_, &now) != 0 || !S_ISREG(now.st_mode) || now.st_size <= 0) return;
-        size_ = static_cast<uint64_t>(now.st_size);
+        if (path == nullptr) return;
+        const int located = open(path, O_PATH | O_CLOEXEC);
+        if (located < 0) return;
+        struct stat checked {};
+        if (fstat(located, &checked) == 0 && S_ISREG(checked.st_mode) && checked.st_size > 0) {
+            fd_ = OpenChecked(located, path, checked);
+        }
+        close(located);
+        if (fd_ >= 0) size_ = static_cast<uint64_t>(checked.st_size);
     }
     ~FileSource() override {
         if (fd_ >= 0) close(fd_);
@@ -172,6 +182,22 @@ protected:
     }
 
 private:
+    // The regular file `located` (an O_PATH descriptor of `path`, whose fstat was `checked`)
+    // opened for reading, or -1.
+    static int OpenChecked(int located, const char* path, const struct stat& checked) {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", located);
+        int fd = open(self, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0 && errno == ENOENT) fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        struct stat now {};
+        if (fd >= 0 && (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != checked.st_dev ||
+                        now.st_ino != checked.st_ino)) {
+            close(fd);
+            fd = -1;
+        }
+        return fd;
+    }
+
     int fd_ = -1;
     uint64_t size_ = 0;
 };

@@ -7,26 +7,46 @@ namespace win::icons {
 namespace {
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kEntrySize = 16;
+
+struct Header {
+    uint16_t reserved = 0;
+    uint16_t type = 0;
+    uint16_t count = 0;
+};
+
+// The header as the platform reads it: from the start of the file, with the bytes that a file
+// shorter than the header lacks read as 0. So a header cut after the low byte of its count still
+// promises that many images, and one cut before it promises none.
+Header ReadHeader(Source& file) {
+    uint8_t bytes[kHeaderSize] = {};
+    const uint64_t present = file.Size() < kHeaderSize ? file.Size() : kHeaderSize;
+    const Bytes head = file.Read(0, present);
+    for (size_t i = 0; i < head.size; ++i) bytes[i] = head.U8(i);
+    const Bytes whole{bytes, kHeaderSize};
+    return {whole.U16(0), whole.U16(2), whole.U16(4)};
+}
 }  // namespace
 
+// The platform takes a file for an icon file on its header alone: reserved 0, type 1 and at least
+// one image promised. It then counts one icon, whether or not the directory that the header
+// promises is there; an icon file whose directory is cut or damaged has that one icon counted,
+// and extracting it gives none. Cursor files (type 2) are read the same way, our own addition.
 bool IsIconFile(Source& file) {
-    Bytes head = file.Read(0, kHeaderSize + kEntrySize);
-    if (head.size == 0) return false;
-    const uint16_t type = head.U16(2);
-    return head.U16(0) == 0 && (type == 1 || type == 2) && head.U16(4) >= 1;
+    const Header header = ReadHeader(file);
+    return header.reserved == 0 && (header.type == 1 || header.type == 2) && header.count >= 1;
 }
 
 Bytes IconFileImage(Source& file) {
     if (!IsIconFile(file)) return {};
-    const Bytes head = file.Read(0, kHeaderSize);
+    const Header header = ReadHeader(file);
     // A directory may claim more entries than the file holds: only those inside are read.
-    const uint64_t claimed = head.U16(4);
-    const uint64_t fit = (file.Size() - kHeaderSize) / kEntrySize;
+    const uint64_t claimed = header.count;
+    const uint64_t fit = file.Size() < kHeaderSize ? 0 : (file.Size() - kHeaderSize) / kEntrySize;
     const uint64_t count = claimed < fit ? claimed : fit;
-    if (!file.Visit(count)) return {};
+    if (count == 0 || !file.Visit(count)) return {};
     const Bytes directory = file.Read(kHeaderSize, count * kEntrySize);
     if (directory.size == 0) return {};
-    return DirectoryImage(file, directory, kEntrySize, count, head.U16(2) == 1, [&](size_t i) -> Span {
+    return DirectoryImage(file, directory, kEntrySize, count, header.type == 1, [&](size_t i) -> Span {
         const uint32_t length = directory.U32(i * kEntrySize + 8);
         const uint32_t offset = directory.U32(i * kEntrySize + 12);
         if (length == 0 || length > kMaxImageBytes || !file.Has(offset, length)) return {};

@@ -180,6 +180,15 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
     result.pixels.resize(pixelCount);
 
+    // The platform makes a 1-bit image monochrome (no colour bitmap) when the two 32-bit words at
+    // the start of its table read exactly black (0x00000000) then white (0x00FFFFFF), fourth
+    // bytes included. It reads both words whatever the header says of the table's length: with 1
+    // colour used the second word is already the first of the pixel rows, which start there. Such
+    // an image comes out with every bit of its colour rows and its mask inverted.
+    const bool blackAndWhite = bits == 1 && image.Has(tableOffset, 8) && image.U32(tableOffset) == 0x00000000u &&
+                               image.U32(tableOffset + 4) == 0x00FFFFFFu;
+    const bool inverted = blackAndWhite && tableEntries == 1;
+
     // Indexes beyond the table read as opaque black.
     uint32_t palette[256];
     const size_t paletteUsed = bits <= 8 ? static_cast<size_t>(tableEntries) : 0;
@@ -188,6 +197,10 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
         palette[i] = Argb(0xFF, image.U8(e + 2), image.U8(e + 1), image.U8(e));
     }
     std::fill(palette + paletteUsed, palette + 256, Argb(0xFF, 0, 0, 0));
+    if (inverted) {
+        palette[0] = Argb(0xFF, 0xFF, 0xFF, 0xFF);
+        palette[1] = Argb(0xFF, 0, 0, 0);
+    }
 
     // Fills every row through pixel(row, x); the switch on the depth is made once per image.
     const auto columns = static_cast<uint32_t>(width);
@@ -254,12 +267,11 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
         uint8_t* dst = result.andMask.data() + static_cast<size_t>(y) * columns;
         for (uint32_t x = 0; x < columns; ++x) dst[x] = (row[x >> 3] >> (7u - (x & 7u))) & 1u;
     }
+    if (inverted) {
+        for (uint8_t& bit : result.andMask) bit ^= 1u;
+    }
     FormDrawnView(result);
-
-    // The platform makes a 1-bit image monochrome (no colour bitmap) when its table is exactly
-    // black then white, each entry's fourth byte 0 included.
-    out->blackAndWhite = bits == 1 && tableEntries == 2 && image.U32(tableOffset) == 0x00000000u &&
-                         image.U32(tableOffset + 4) == 0x00FFFFFFu;
+    out->blackAndWhite = blackAndWhite;
     return true;
 }
 

@@ -14,15 +14,15 @@ namespace vcl {
 //
 // The file is written under a fresh, unpredictable name in the same folder, created as a new
 // file, and renamed over `fileName` once complete (synced first when the rename replaces an
-// entry; see rtl::PutFileInPlace). Whatever had the name (a file, a link, a pipe) is replaced by
+// entry, or held back for the sync of an rtl::ReplacementBatch; see rtl::PutFileInPlace). Whatever had the name (a file, a link, a pipe) is replaced by
 // the new file, never followed or opened, and stays as it was when the save fails; the
 // temporary file never outlives a failure.
 //
 // The icon is checked before the file is touched: no icon raises EInvalidGraphic
 // "アイコンイメージが不正です", an icon without a colour bitmap EInvalidGraphic
 // "ビットマップイメージが不正です". A file that cannot be created or put in place (no folder, no
-// access, a folder or a read-only file at the name) raises EFCreateError; a failed write or sync
-// raises "ストリーム書き込みエラー".
+// access, a folder or a read-only file at the name, for root too) raises EFCreateError; a failed
+// write or sync raises "ストリーム書き込みエラー".
 void WriteIconFile(win::HICON icon, const std::string& fileName);
 
 }  // namespace vcl

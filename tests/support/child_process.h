@@ -1,6 +1,7 @@
 // Runs a piece of work in a child process, so that a test can watch for work that blocks for
 // good (a pipe opened or read where a file was meant) without hanging itself.
 #pragma once
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <vector>
 
 namespace morvane_test {
 
@@ -39,6 +41,25 @@ int RunInChild(Work work, int seconds = 10) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
+}
+
+// The users that a test of file permissions runs its work as: this process's own user and, when
+// that is root (as in CI), also an ordinary user (nobody, 65534), for whom permission bits count.
+inline std::vector<uid_t> UsersToRunAs() {
+    if (geteuid() != 0) return {geteuid()};
+    return {0, 65534};
+}
+
+// RunInChild, with the child switched to user and group `uid` first when that is not this
+// process's user (which needs root). A child that cannot switch exits with 254.
+template <typename Work>
+int RunInChildAs(uid_t uid, Work work, int seconds = 10) {
+    return RunInChild(
+        [&]() -> int {
+            if (uid != geteuid() && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) return 254;
+            return work();
+        },
+        seconds);
 }
 
 }  // namespace morvane_test

@@ -77,4 +77,32 @@ TEST(UriList, ListKeepsOrderAndSkipsCommentsBlanksAndForeignUris) {
     EXPECT_TRUE(LocalPathsOfUriList("# only a comment\r\n").empty());
 }
 
+TEST(UriList, LinesEndAtCrLfLfOrCrAloneAndOtherControlCharactersRefuseTheirUri) {
+    const struct {
+        const char* what;
+        std::string list;
+        std::vector<std::string> paths;
+    } cases[] = {
+        {"CR alone", "file:///a.ico\rfile:///b.dll\r", {"/a.ico", "/b.dll"}},
+        {"CR alone, no end", "file:///a.ico\rfile:///b.dll", {"/a.ico", "/b.dll"}},
+        {"LF", "file:///a.ico\nfile:///b.dll\n", {"/a.ico", "/b.dll"}},
+        {"CR LF", "file:///a.ico\r\nfile:///b.dll\r\n", {"/a.ico", "/b.dll"}},
+        {"mixed, with blank lines", "file:///a.ico\r\r\n\nfile:///b.dll\n\rfile:///c.exe", {"/a.ico", "/b.dll", "/c.exe"}},
+        {"LF CR is two line ends", "file:///a.ico\n\rfile:///b.dll", {"/a.ico", "/b.dll"}},
+        {"a comment ended by CR", "# comment\rfile:///a.ico\r", {"/a.ico"}},
+        {"tab inside", "file:///a\tb.ico\nfile:///c.ico", {"/c.ico"}},
+        {"escape character inside", "file:///a\x1b[0mb.ico\r\nfile:///c.ico", {"/c.ico"}},
+        {"DEL inside", "file:///a\x7f.ico\nfile:///c.ico", {"/c.ico"}},
+        {"form feed inside", "file:///a\fb.ico", {}},
+        {"vertical tab inside", "file:///a.ico\vfile:///b.ico", {}},
+        {"tabs around are blanks", "\tfile:///a.ico\t\r\n", {"/a.ico"}},
+        {"escaped control characters are the name's own", "file:///a%09b%0Dc%0A.ico\r", {"/a\tb\rc\n.ico"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LocalPathsOfUriList(c.list), c.paths) << c.what;
+    }
+    EXPECT_EQ(LocalPathOfUri("file:///a\rb.ico"), std::nullopt);
+    EXPECT_EQ(LocalPathOfUri("file:///a\x01.ico"), std::nullopt);
+}
+
 }  // namespace

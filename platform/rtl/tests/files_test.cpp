@@ -11,6 +11,7 @@
 #include <functional>
 #include <linux/fs.h>
 #include <pthread.h>
+#include <set>
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -530,6 +531,68 @@ TEST_F(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
     EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 2) << "the name is empty now";
     AssignFile(f, Path("nodir/out.ico"));
     EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 3);
+}
+
+// Inside a batch, a file that would replace another waits complete under its temporary name: the
+// name keeps the old file, the correction reads and replaces the waiting one, and a file for a
+// new name waits behind it. The waiting files go in place, in order, after one sync: when 256
+// wait and one more comes, and when the batch finishes. Nothing temporary is left.
+TEST_F(RtlEntries, ABatchHoldsReplacementsForOneSyncAndPutsThemInPlaceInOrder) {
+    constexpr int kFiles = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFiles; ++i) {
+        names.push_back(Path("ic" + std::to_string(1000 + i) + ".ico"));
+        if (i != 5) WriteAll(names.back(), "old");
+    }
+    // Writes `contents` beside `name` and puts it in place as the save (or the correction) does.
+    auto place = [](const std::string& name, const std::string& contents, bool correcting) {
+        std::string temp;
+        File f;
+        f.fd = CreateFileBeside(name, temp);
+        f.name = temp;
+        BlockWrite(f, contents.data(), static_cast<int32_t>(contents.size()));
+        const PlaceResult result = PutFileInPlace(f.fd, temp, name, correcting);
+        CloseFile(f);
+        return result;
+    };
+    const uint64_t syncs = ReplacementSyncs();
+    {
+        ReplacementBatch batch;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string saved = "saved " + std::to_string(i);
+            ASSERT_EQ(place(names[i], saved, false), PlaceResult::Placed) << i;
+            File f;
+            AssignFile(f, names[i]);
+            ResetPlaced(f);
+            std::string back(saved.size(), '?');
+            BlockRead(f, back.data(), static_cast<int32_t>(back.size()));
+            CloseFile(f);
+            ASSERT_EQ(back, saved) << "the correction reads the file that waits";
+            ASSERT_EQ(place(names[i], "corrected " + std::to_string(i), true), PlaceResult::Placed) << i;
+            if (i < 6) {
+                EXPECT_EQ(fs::exists(names[i]) ? ReadAll(names[i]) : "none", i == 5 ? "none" : "old") << i;
+            }
+        }
+        EXPECT_EQ(ReplacementSyncs() - syncs, 1u) << "the first 256 went in place when the 257th came";
+        EXPECT_EQ(ReadAll(names[255]), "corrected 255");
+        EXPECT_EQ(ReadAll(names[256]), "old");
+        batch.Finish();
+    }
+    EXPECT_EQ(ReplacementSyncs() - syncs, 2u);
+    std::set<std::string> expected = {"precious", "folder"};
+    for (int i = 0; i < kFiles; ++i) {
+        EXPECT_EQ(ReadAll(names[i]), "corrected " + std::to_string(i));
+        expected.insert(fs::path(names[i]).filename().string());
+    }
+    std::set<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(folder.path())) listing.insert(entry.path().filename().string());
+    EXPECT_EQ(listing, expected);
+
+    // Without a batch a replacing file is synced and put in place at once.
+    const uint64_t before = ReplacementSyncs();
+    ASSERT_EQ(place(names[0], "again", false), PlaceResult::Placed);
+    EXPECT_EQ(ReadAll(names[0]), "again");
+    EXPECT_EQ(ReplacementSyncs() - before, 1u);
 }
 
 TEST_F(RtlFiles, RenameFileReplacesTheTarget) {

@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -16,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +29,7 @@
 #include "platform/shell/icon_reader.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/icon_builders.h"
+#include "tests/support/child_process.h"
 
 using namespace win;
 using namespace test_icons;
@@ -295,6 +302,84 @@ TEST_F(ExtractIcon, OnlyRegularFilesWithIconsCount) {
     unlink(fifo.c_str());
 }
 
+// A name that stands for a regular file one moment and for a FIFO the next, swapped as fast as
+// renames go while the icons are counted over and over: whatever the name holds when it is looked
+// up, a FIFO is never opened. The FIFO's opens are counted by a writer that waits in open() for a
+// reader, which every reader's open (however brief) wakes. Run in a child, which gives the number
+// of opens (at most 250), so that a stuck writer cannot hang the test.
+TEST_F(ExtractIcon, ANameSwappedForAFifoNeverOpensIt) {
+    TempFile icon(FixtureBytes("ico/std16_32.ico"), "icon.ico");
+    const std::string dir = icon.dir();
+    const std::string fifo = dir + "/fifo", name = dir + "/swapped.ico";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Seen {
+        int counted = 0, notCounted = 0;
+    };
+    const int status = morvane_test::RunInChild(
+        [&] {
+            std::atomic<bool> stop{false};
+            std::atomic<int> fifoOpens{0};
+            std::thread writer([&] {
+                while (!stop) {
+                    const int fd = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+                    if (fd < 0) return;
+                    if (!stop) ++fifoOpens;
+                    close(fd);
+                }
+            });
+            std::thread swapper([&] {
+                for (int i = 0; !stop; ++i) {
+                    const std::string temp = dir + (i % 2 ? "/to-fifo" : "/to-file");
+                    if (link(i % 2 ? fifo.c_str() : icon.path(), temp.c_str()) != 0 ||
+                        rename(temp.c_str(), name.c_str()) != 0) {
+                        return;
+                    }
+                }
+            });
+            Seen seen;
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (std::chrono::steady_clock::now() < deadline) {
+                ++(ExtractIconA(0, name.c_str(), kCount) == 1 ? seen.counted : seen.notCounted);
+            }
+            stop = true;
+            swapper.join();
+            // Wakes the writer if it waits for a reader, then lets it see the stop.
+            const int release = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            writer.join();
+            if (release >= 0) close(release);
+            // Both states of the name must have been met, or the race was not run.
+            if (seen.counted == 0 || seen.notCounted == 0) return 251;
+            return fifoOpens < 250 ? fifoOpens.load() : 250;
+        },
+        30);
+    EXPECT_NE(status, 251) << "the swaps never met the counting";
+    EXPECT_EQ(status, 0) << "FIFO opens seen (status of the child)";
+}
+
+// Where /proc is not mounted the file is opened by its path again, and still read only when it is
+// the regular file that was checked. Run as root in a child with a mount namespace of its own,
+// from which /proc is taken away.
+TEST_F(ExtractIcon, WithoutProcTheCheckedFileIsStillRead) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to take /proc away in a mount namespace";
+    TempFile icon(FixtureBytes("ico/std16_32.ico"), "icon.ico");
+    const std::string fifo = icon.dir() + "/fifo.ico";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int status = morvane_test::RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            umount2("/proc", MNT_DETACH) != 0) {
+            return 200;
+        }
+        if (access("/proc/self/fd", F_OK) == 0) return 201;
+        if (ExtractIconA(0, icon.path(), kCount) != 1) return 1;
+        HICON handle = ExtractIconA(0, icon.path(), 0);
+        if (handle == 0) return 2;
+        DestroyIcon(handle);
+        return ExtractIconA(0, fifo.c_str(), kCount) == 0 ? 0 : 3;
+    });
+    if (status == 200 || status == 201) GTEST_SKIP() << "cannot take /proc away here";
+    EXPECT_EQ(status, 0);
+}
+
 TEST_F(ExtractIcon, NamedGroupsComeFirstAndALanguagePairIsOneGroup) {
     const std::string path = Fixture("pe64/named.exe");
     ASSERT_EQ(CountOf(path), 3u);
@@ -547,6 +632,64 @@ TEST_F(ExtractIcon, MonochromeOnlyForATableOfExactlyBlackThenWhiteAtEverySize) {
     }
 }
 
+TEST_F(ExtractIcon, OneColourUsedInABlackAndWhiteTableGivesTheInvertedMonochromeIcon) {
+    // A 1-bit image whose header counts 1 colour used has a table of one entry, and its rows start
+    // right after it. The platform still reads two words for its monochrome test; when they read
+    // black then white (the second word being the first of the rows), the icon is monochrome, and
+    // every bit of the rows and the mask comes out inverted. The rule was read from the reference
+    // platform's own bitmaps of such icons, at every size (scaled after the inversion).
+    for (int side : {16, 32, 48}) {
+        SCOPED_TRACE("side " + std::to_string(side));
+        const int stride = (side + 31) / 32 * 4;
+        Bytes image(40 + 4, 0);
+        PutU32(image, 0, 40);
+        PutU32(image, 4, static_cast<uint32_t>(side));
+        PutU32(image, 8, static_cast<uint32_t>(2 * side));
+        PutU16(image, 12, 1);
+        PutU16(image, 14, 1);
+        PutU32(image, 32, 1);  // one colour used
+        PutU32(image, 40, 0x00000000);
+        // The rows, bottom first, colour then mask; the first word is white as a table entry.
+        Bytes rows(static_cast<size_t>(stride) * side * 2);
+        uint32_t seed = 12345;
+        for (uint8_t& byte : rows) byte = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
+        PutU32(rows, 0, 0x00FFFFFF);
+        image.insert(image.end(), rows.begin(), rows.end());
+        auto bit = [&](int row, int x) { return (rows[static_cast<size_t>(row) * stride + x / 8] >> (7 - x % 8)) & 1; };
+
+        TempFile file(IconFile({{side, side, image}}));
+        ASSERT_EQ(CountOf(file.path()), 1u);
+        auto icon = Extract(file.path(), 0);
+        ASSERT_NE(icon->handle, 0u);
+        ASSERT_TRUE(icon->image().monochrome);
+        if (side != 32) continue;
+        int wrongColour = 0, wrongMask = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const bool white = (icon->image().colour[y * 32 + x] & 0xFFFFFF) == 0xFFFFFF;
+                wrongColour += white != !bit(31 - y, x);
+                wrongMask += icon->image().andMask[y * 32 + x] != !bit(32 + 31 - y, x);
+            }
+        }
+        EXPECT_EQ(wrongColour, 0);
+        EXPECT_EQ(wrongMask, 0);
+    }
+
+    // The same header with a second word that is not white: a colour icon of one table entry,
+    // pixels of index 1 black, nothing inverted.
+    BitmapLayout layout;
+    layout.bitsPerPixel = 1;
+    layout.palette = {0xFF0000, 0x00FF00};
+    layout.value = [](int x, int) { return uint32_t(x % 2); };
+    Bytes image = BitmapImage(layout);
+    PutU32(image, 32, 1);
+    TempFile file(IconFile({{32, 32, image}}));
+    auto icon = Extract(file.path(), 0);
+    ASSERT_NE(icon->handle, 0u);
+    EXPECT_FALSE(icon->image().monochrome);
+    EXPECT_EQ(icon->image().colour[0] & 0xFFFFFF, 0xFF0000u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Generated images of every depth and encoding
 // ---------------------------------------------------------------------------------------------
@@ -743,6 +886,17 @@ TEST_F(ExtractIcon, DamagedIconFiles) {
         {"no images", [](Bytes& b) { PutU16(b, 4, 0); }, 0, false},
         {"claims 65535 images", [](Bytes& b) { PutU16(b, 4, 65535); }, 1, true},
         {"neither icon nor cursor", [](Bytes& b) { PutU16(b, 2, 3); }, 0, false},
+        {"type 0", [](Bytes& b) { PutU16(b, 2, 0); }, 0, false},
+        {"reserved field 1", [](Bytes& b) { PutU16(b, 0, 1); }, 0, false},
+        {"reserved field 0x100", [](Bytes& b) { PutU16(b, 0, 0x100); }, 0, false},
+        // The platform counts an icon file by its header alone, bytes missing at the end read as
+        // 0: a header that promises images counts one icon, which then cannot be extracted.
+        {"the header alone, promising 4 images", [](Bytes& b) { b.resize(6), PutU16(b, 4, 4); }, 1, false},
+        {"the header alone, promising none", [](Bytes& b) { b.resize(6), PutU16(b, 4, 0); }, 0, false},
+        {"cut after the count's low byte", [](Bytes& b) { b.resize(5); }, 1, false},
+        {"cut before the count", [](Bytes& b) { b.resize(4); }, 0, false},
+        {"cut in the directory's first entry", [](Bytes& b) { b.resize(10); }, 1, false},
+        {"cut at the end of the directory", [](Bytes& b) { b.resize(22); }, 1, false},
         {"image offset past the end", [](Bytes& b) { PutU32(b, 18, 0xFFFFFF00u); }, 1, false},
         {"image size past the end", [](Bytes& b) { PutU32(b, 14, 0x7FFFFFFFu); }, 1, false},
         {"width 60000", [&](Bytes& b) { PutU32(b, imageOffset + 4, 60000); }, 1, false},
