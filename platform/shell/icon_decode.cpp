@@ -121,8 +121,8 @@ int ChooseImage(const ImageList& images) {
     return best;
 }
 
-bool DecodeImage(Bytes image, DecodedImage* out) {
-    return IsPng(image) ? DecodePngImage(image, out) : DecodeBitmapImage(image, out);
+bool DecodeImage(Bytes image, DecodedImage* out, Source* budget) {
+    return IsPng(image) ? DecodePngImage(image, out, budget) : DecodeBitmapImage(image, out);
 }
 
 bool DecodeBitmapImage(Bytes image, DecodedImage* out) {

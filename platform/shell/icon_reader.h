@@ -54,6 +54,7 @@ constexpr uint64_t kMaxImageBytes = 8u << 20;
 struct Work {
     uint64_t bytesRead = 0;
     uint64_t entriesVisited = 0;  // directory and table entries examined
+    uint64_t bytesInflated = 0;   // what the image's decoder was given to inflate: its rows
     bool exhausted = false;       // a budget was reached: the call gives nothing
 };
 // The largest image, with room to spare for the structures that lead to it.
@@ -62,6 +63,9 @@ constexpr uint64_t kReadBudget = kMaxImageBytes + (4u << 20);
 // each entry at most a few times stays far below this, while a directory that claims the most
 // that its 16-bit counts allow cannot even be walked once.
 constexpr uint64_t kEntryBudget = 32768;
+// A PNG decoder inflates the filtered rows of its image and nothing else: at most those of the
+// largest image, 1024 x 1024 at 64 bits per pixel, with a filter byte per row of each pass.
+constexpr uint64_t kInflateBudget = (8u << 20) + (64u << 10);
 
 // Where a reader's bytes come from: the file, read piece by piece as the structures lead
 // there, or bytes already in memory. A view that Read returns stays valid as long as the source.
@@ -81,6 +85,16 @@ public:
     // Accounts for `count` entries about to be examined; false, and the call spent, when they
     // would pass the entry budget.
     bool Visit(uint64_t count);
+    // Accounts for `bytes` about to be inflated; false, and the call spent, when they would pass
+    // the inflate budget.
+    bool Inflate(uint64_t bytes) {
+        if (work_.exhausted || bytes > kInflateBudget - work_.bytesInflated) {
+            work_.exhausted = true;
+            return false;
+        }
+        work_.bytesInflated += bytes;
+        return true;
+    }
     bool Has(uint64_t offset, uint64_t length) const {
         return offset <= Size() && length <= Size() - offset;
     }
@@ -192,9 +206,10 @@ struct DecodedImage {
     IconImage image;
     bool blackAndWhite = false;
 };
-bool DecodeImage(Bytes image, DecodedImage* out);
+// A PNG image's rows are counted against `budget`'s inflate budget when it is given.
+bool DecodeImage(Bytes image, DecodedImage* out, Source* budget = nullptr);
 bool DecodeBitmapImage(Bytes image, DecodedImage* out);
-bool DecodePngImage(Bytes image, DecodedImage* out);
+bool DecodePngImage(Bytes image, DecodedImage* out, Source* budget = nullptr);
 
 // --- Resampling (resample.cpp) ---
 // Scales the platform's view of an image (colour and AND mask) the platform's way: each target
