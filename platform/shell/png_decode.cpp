@@ -1,4 +1,4 @@
-// PNG icon images, decoded with libpng from memory into 8-bit RGBA.
+// PNG icon images, decoded with libpng from memory into 8-bit BGRA rows.
 //
 // The decoder does the work of the picture and no more:
 // - Before the image data, only the chunks that the picture needs go to libpng: the header, the
@@ -12,6 +12,8 @@
 //   the stream, more IDAT chunks, a missing end) is never inflated. Within a piece libpng
 //   inflates at most one row past the last before it stops by itself.
 // - The rows' bytes are counted against the call's inflate budget before the first is inflated.
+// - Each row goes to the scaling as it comes (an interlaced image, whose rows come in passes, is
+//   put together first), so a large image is never held whole.
 //
 // The size in the header is checked before anything is allocated, and libpng is told the same
 // limits. libpng reports errors by longjmp: every object that lives across the jump is created
@@ -71,10 +73,25 @@ struct Decoding {
     uint32_t width = 0;
     uint32_t height = 0;
     Source* budget = nullptr;
+    ScaledImage* scaled = nullptr;
+    bool started = false;
     bool interlaced = false;
-    uint64_t rowsLeft = 0;  // rows of every pass still to come; 0 once the picture is complete
-    std::vector<uint8_t> rgba;  // 8-bit RGBA rows, top-down
+    uint64_t rowsLeft = 0;        // rows of every pass still to come; 0 once the picture is complete
+    std::vector<uint8_t> passes;  // an interlaced image's 8-bit BGRA rows, top-down, as its passes fill them
+    std::vector<uint32_t> colour;  // one row in the platform's view
+    std::vector<uint8_t> andMask;
 };
+
+// Hands row y, in 8-bit BGRA, to the scaling. A PNG image has no AND mask: the platform's mask
+// is 1 wherever the alpha is below 255.
+void PutRow(Decoding* d, uint32_t y, const uint8_t* bgra) {
+    for (uint32_t x = 0; x < d->width; ++x) {
+        const uint8_t* p = bgra + static_cast<size_t>(x) * 4;
+        d->colour[x] = (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
+        d->andMask[x] = p[3] == 0xFF ? 0 : 1;
+    }
+    d->scaled->Row(static_cast<int32_t>(y), d->colour.data(), d->andMask.data());
+}
 
 void OnInfo(png_structp png, png_infop info) {
     auto* d = static_cast<Decoding*>(png_get_progressive_ptr(png));
@@ -97,10 +114,11 @@ void OnInfo(png_structp png, png_infop info) {
     }
     if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
     if ((colourType & PNG_COLOR_MASK_ALPHA) == 0) png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_bgr(png);  // blue, green, red, alpha: a little-endian 0xAARRGGBB
     // An interlaced image comes pass by pass, each row of a pass with only that pass's pixels;
     // OnRow puts them in place.
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(d->width) * 4) png_error(png, "not RGBA");
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(d->width) * 4) png_error(png, "not 32 bits per pixel");
 
     d->rowsLeft = 0;
     for (int pass = 0; pass < (d->interlaced ? 7 : 1); ++pass) {
@@ -108,7 +126,10 @@ void OnInfo(png_structp png, png_infop info) {
         const uint32_t rows = d->interlaced ? PNG_PASS_ROWS(d->height, pass) : d->height;
         if (columns != 0) d->rowsLeft += rows;
     }
-    d->rgba.resize(static_cast<size_t>(d->width) * d->height * 4);
+    d->colour.resize(d->width);
+    d->andMask.resize(d->width);
+    if (d->interlaced) d->passes.resize(static_cast<size_t>(d->width) * d->height * 4);
+    d->started = true;
 }
 
 void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
@@ -116,17 +137,19 @@ void OnRow(png_structp png, png_bytep row, png_uint_32 number, int pass) {
     if (row == nullptr || d->rowsLeft == 0) return;
     if (!d->interlaced) {
         if (number >= d->height) png_error(png, "row out of range");
-        std::memcpy(d->rgba.data() + static_cast<size_t>(number) * d->width * 4, row, static_cast<size_t>(d->width) * 4);
+        PutRow(d, number, row);
     } else {
         if (pass < 0 || pass > 6 || number >= PNG_PASS_ROWS(d->height, pass)) png_error(png, "row out of range");
         const uint32_t y = PNG_ROW_FROM_PASS_ROW(number, pass);
         const uint32_t columns = PNG_PASS_COLS(d->width, pass);
-        uint8_t* line = d->rgba.data() + static_cast<size_t>(y) * d->width * 4;
+        uint8_t* line = d->passes.data() + static_cast<size_t>(y) * d->width * 4;
         for (uint32_t i = 0; i < columns; ++i) {
             std::memcpy(line + static_cast<size_t>(PNG_COL_FROM_PASS_COL(i, pass)) * 4, row + static_cast<size_t>(i) * 4, 4);
         }
     }
-    --d->rowsLeft;
+    if (--d->rowsLeft == 0 && d->interlaced) {
+        for (uint32_t y = 0; y < d->height; ++y) PutRow(d, y, d->passes.data() + static_cast<size_t>(y) * d->width * 4);
+    }
 }
 
 void OnEnd(png_structp, png_infop) {}
@@ -156,15 +179,15 @@ void FeedChunks(png_structp png, png_infop info, Bytes image, const Decoding& d)
                 const uint64_t piece = type == kIdat && stop - from > kIdatPiece ? kIdatPiece : stop - from;
                 Feed(png, info, image, from, piece);
                 from += piece;
-                if (d.rowsLeft == 0 && !d.rgba.empty()) return;
+                if (d.started && d.rowsLeft == 0) return;
             }
         }
         at = end;
     }
 }
 
-// Decodes the image into d->rgba; false when it is damaged or the rows are not all there.
-bool ReadRgba(Bytes image, Decoding* d) {
+// Decodes the image's rows into d->scaled; false when it is damaged or the rows are not all there.
+bool ReadRows(Bytes image, Decoding* d) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (png == nullptr) return false;
     png_infop info = png_create_info_struct(png);
@@ -180,44 +203,34 @@ bool ReadRgba(Bytes image, Decoding* d) {
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, 1);  // 1: no chunk is kept
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    // The stream's own checksum follows its last byte, which the decoding stops before; zlib is
+    // spared summing what it inflates for it.
+    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #ifdef MORVANE_FUZZ_BUILD
     // A fuzzer's mutations would otherwise end at the first checksum; here the chunks' contents
     // are what is under test.
     png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-    png_set_option(png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
 #endif
     png_set_progressive_read_fn(png, d, OnInfo, OnRow, OnEnd);
     FeedChunks(png, info, image, *d);
     png_destroy_read_struct(&png, &info, nullptr);
-    return !d->rgba.empty() && d->rowsLeft == 0;
+    return d->started && d->rowsLeft == 0;
 }
 
 }  // namespace
 
-bool DecodePngImage(Bytes image, DecodedImage* out, Source* budget) {
+bool DecodePngImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
     ImageFacts facts;
     if (!PeekImage(image, &facts) || !facts.png) return false;
+    ScaledImage scaled(facts.width, facts.height, to.width > 0 ? to.width : facts.width,
+                       to.height > 0 ? to.height : facts.height);
     Decoding d;
     d.width = static_cast<uint32_t>(facts.width);
     d.height = static_cast<uint32_t>(facts.height);
-    d.budget = budget;
-    if (!ReadRgba(image, &d)) return false;
-
-    IconImage& result = out->image;
-    result = IconImage{};
-    result.width = facts.width;
-    result.height = facts.height;
-    // A PNG image has no AND mask: the platform's mask is 1 wherever the alpha is below 255.
-    const size_t count = static_cast<size_t>(facts.width) * static_cast<size_t>(facts.height);
-    result.colour.resize(count);
-    result.andMask.resize(count);
-    result.alphaChannel = true;
-    for (size_t i = 0; i < count; ++i) {
-        const uint8_t* p = &d.rgba[i * 4];
-        result.colour[i] = (uint32_t{p[3]} << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        result.andMask[i] = p[3] == 0xFF ? 0 : 1;
-    }
-    FormDrawnView(result);
+    d.budget = to.budget;
+    d.scaled = &scaled;
+    if (!ReadRows(image, &d)) return false;
+    out->image = scaled.Take(true);
     out->blackAndWhite = false;
     return true;
 }
