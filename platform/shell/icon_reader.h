@@ -222,7 +222,6 @@ private:
     // For each target position along an axis, the source positions it takes.
     static std::vector<Run> AxisRuns(int32_t from, int32_t to);
 
-    int32_t sourceWidth_;
     bool same_;
     std::vector<Run> columns_;     // by target column: its source columns
     std::vector<Run> targetRows_;  // by source row: the target rows that take it

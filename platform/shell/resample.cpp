@@ -34,7 +34,7 @@ std::vector<ScaledImage::Run> ScaledImage::AxisRuns(int32_t from, int32_t to) {
 }
 
 ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
-    : sourceWidth_(sourceWidth), same_(sourceWidth == width && sourceHeight == height) {
+    : same_(sourceWidth == width && sourceHeight == height) {
     image_.width = width;
     image_.height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);

@@ -461,10 +461,10 @@ std::vector<Named> SeedShapes(uint32_t maxBytes) {
     shapes.push_back({"icon-png-trailing", IconFileOf(trailingPng)});
     shapes.push_back({"pe-png-trailing", PeFileOf(50, trailingPng)});
     shapes.push_back({"icon-png-unended", IconFileOf(PngStream({.complete = false}))});
-    // Large images of every depth and layout: 1024 x 1024 where they fit, 256 x 256 otherwise.
-    for (const auto& [name, image] : LargeImages(large ? 1024 : 256)) {
-        if (image.size() + 4096 <= maxBytes) shapes.push_back({"pe-" + name, PeFileOf(4, image)});
-    }
+    // Images of every depth and layout at 256 x 256: their paths are those of the largest
+    // size, while an input stays quick enough to decode some twenty times (the target's calls)
+    // under the fuzzer's instrumentation, which makes each pixel a hundred times dearer.
+    for (const auto& [name, image] : LargeImages(256)) shapes.push_back({"pe-" + name, PeFileOf(4, image)});
     return shapes;
 }
 
