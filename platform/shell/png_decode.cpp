@@ -75,6 +75,7 @@ struct Decoding {
     Source* budget = nullptr;
     ScaledImage* scaled = nullptr;
     bool started = false;
+    bool chunkWhole = true;  // the chunk last given to libpng lies wholly inside the image
     bool interlaced = false;
     uint64_t rowsLeft = 0;        // rows of every pass still to come; 0 once the picture is complete
     std::vector<uint8_t> passes;  // an interlaced image's 8-bit BGRA rows, top-down, as its passes fill them
@@ -162,11 +163,12 @@ void Feed(png_structp png, png_infop info, Bytes image, uint64_t offset, uint64_
 // Walks the chunks after the signature and gives libpng what the picture needs, until the last
 // row is complete or the stream ends. A chunk that runs past the end goes to libpng as far as it
 // reaches.
-void FeedChunks(png_structp png, png_infop info, Bytes image, const Decoding& d) {
+void FeedChunks(png_structp png, png_infop info, Bytes image, Decoding& d) {
     Feed(png, info, image, 0, 8);
     bool imageData = false;
     for (uint64_t at = 8; at < image.size;) {
         if (!image.Has(at, 8)) {
+            d.chunkWhole = false;
             Feed(png, info, image, at, image.size - at);
             return;
         }
@@ -175,6 +177,7 @@ void FeedChunks(png_structp png, png_infop info, Bytes image, const Decoding& d)
         imageData = imageData || type == kIdat;
         if (imageData || !Unneeded(type)) {
             const uint64_t stop = end < image.size ? end : image.size;
+            d.chunkWhole = end <= image.size;
             for (uint64_t from = at; from < stop;) {
                 const uint64_t piece = type == kIdat && stop - from > kIdatPiece ? kIdatPiece : stop - from;
                 Feed(png, info, image, from, piece);
@@ -186,7 +189,10 @@ void FeedChunks(png_structp png, png_infop info, Bytes image, const Decoding& d)
     }
 }
 
-// Decodes the image's rows into d->scaled; false when it is damaged or the rows are not all there.
+// Decodes the image's rows into d->scaled; false when they are not all there or damaged. The
+// picture is its rows: once the last one is complete nothing after it counts (a damaged checksum
+// of its chunk, the stream's own checksum, its end or what follows it), as long as the chunk
+// that holds it is all there, as the platform asks.
 bool ReadRows(Bytes image, Decoding* d) {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (png == nullptr) return false;
@@ -197,7 +203,7 @@ bool ReadRows(Bytes image, Decoding* d) {
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return false;
+        return d->started && d->rowsLeft == 0 && d->chunkWhole;
     }
     png_set_user_limits(png, kMaxIconSide, kMaxIconSide);
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
@@ -214,7 +220,7 @@ bool ReadRows(Bytes image, Decoding* d) {
     png_set_progressive_read_fn(png, d, OnInfo, OnRow, OnEnd);
     FeedChunks(png, info, image, *d);
     png_destroy_read_struct(&png, &info, nullptr);
-    return d->started && d->rowsLeft == 0;
+    return d->started && d->rowsLeft == 0 && d->chunkWhole;
 }
 
 }  // namespace

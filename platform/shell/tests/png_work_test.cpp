@@ -94,24 +94,40 @@ TEST_F(PngWork, TextAndUnknownChunksAreSteppedOverUninflated) {
     }
 }
 
+// A 32 x 32 PngStream with one IDAT chunk, damaged by `damage`.
+crafted::Bytes Damaged(const std::function<void(crafted::Bytes&)>& damage) {
+    crafted::Bytes png = crafted::PngStream({});
+    damage(png);
+    return png;
+}
+// Where the IEND chunk (12 bytes) begins, and so the IDAT chunk's checksum ends.
+size_t IendOf(const crafted::Bytes& png) { return png.size() - 12; }
+
 TEST_F(PngWork, CompressedDataAfterTheLastRowIsNeverInflated) {
-    // The picture is complete after its rows, and the platform shows it; whatever the stream
-    // holds after them was inflated to its end (64 MiB here, a GiB in a 1 MB file).
+    // The picture is its rows. Whatever the stream holds after them was inflated to its end
+    // (64 MiB here, a GiB in a 1 MB file); now nothing after the last row counts. The platform
+    // shows such a picture when its stream ends well; where the stream lacks its end or its
+    // checksum is wrong, it shows none, which only inflating all that follows the rows could
+    // find out: here the picture is shown.
     const uint64_t rows = crafted::PngRowBytes(32, 32);
     const struct {
         const char* what;
-        crafted::PngShape shape;
+        crafted::Bytes png;
     } cases[] = {
-        {"64 MiB of zeros after the rows, in IDAT chunks of 64 KiB", {.trailingBytes = 64 * kMiB}},
-        {"the same in IDAT chunks of 1 KiB", {.trailingBytes = 64 * kMiB, .idatBytes = 1024}},
-        {"the same in one IDAT chunk", {.trailingBytes = 64 * kMiB, .idatBytes = 1 << 20}},
-        {"the same, the stream without its end and no IEND", {.trailingBytes = 64 * kMiB, .complete = false}},
-        {"nothing after the rows, the stream without its end and no IEND", {.complete = false}},
+        {"64 MiB of zeros after the rows, in IDAT chunks of 64 KiB", crafted::PngStream({.trailingBytes = 64 * kMiB})},
+        {"the same in IDAT chunks of 1 KiB", crafted::PngStream({.trailingBytes = 64 * kMiB, .idatBytes = 1024})},
+        {"the same in one IDAT chunk", crafted::PngStream({.trailingBytes = 64 * kMiB, .idatBytes = 1 << 20})},
+        {"the same, the stream without its end and no IEND",
+         crafted::PngStream({.trailingBytes = 64 * kMiB, .complete = false})},
+        {"nothing after the rows, the stream without its end and no IEND", crafted::PngStream({.complete = false})},
+        {"the stream's checksum wrong", Damaged([](crafted::Bytes& b) { b.at(IendOf(b) - 5) ^= 0xFF; })},
+        {"the IDAT chunk's checksum wrong (the platform shows it)",
+         Damaged([](crafted::Bytes& b) { b.at(IendOf(b) - 1) ^= 0xFF; })},
+        {"no IEND (the platform shows it)", Damaged([](crafted::Bytes& b) { b.resize(IendOf(b)); })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const crafted::Bytes png = crafted::PngStream(c.shape);
-        Call call(crafted::IconFileOf(png));
+        Call call(crafted::IconFileOf(c.png));
         ExpectPicture(call.icon);
         EXPECT_EQ(call.work.bytesInflated, rows);
         EXPECT_GE(call.inflated, rows);
@@ -120,10 +136,12 @@ TEST_F(PngWork, CompressedDataAfterTheLastRowIsNeverInflated) {
 }
 
 TEST_F(PngWork, ImagesWhoseRowsAreNotAllThereGiveNoIcon) {
-    // Cut inside the rows' data: no picture. The rows' bytes were still all the decoder was
-    // given to inflate, and zlib put out no more than it had.
+    // Cut inside the rows' data: no picture; nor, as on the platform, when the chunk that holds
+    // the last row is cut short after it. The rows' bytes were still all the decoder was given
+    // to inflate, and zlib put out no more than it had.
     const crafted::Bytes whole = crafted::PngStream({.width = 64, .height = 64});
-    for (size_t cut : {whole.size() - 12 - 200, size_t{8 + 25 + 12 + 10}, size_t{8 + 25}}) {
+    const size_t iend = IendOf(whole);
+    for (size_t cut : {iend - 4, iend - 200, size_t{8 + 25 + 12 + 10}, size_t{8 + 25}}) {
         SCOPED_TRACE(cut);
         Call call(crafted::IconFileOf(crafted::Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(cut))));
         EXPECT_EQ(call.icon, 0u);
