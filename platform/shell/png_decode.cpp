@@ -2,8 +2,8 @@
 //
 // The decoder does the work of the picture and no more:
 // - Before the image data, only the chunks that the picture needs go to libpng: the header, the
-//   palette and the transparency chunk, and any critical chunk (which libpng refuses, as it
-//   refuses a name that is not four letters). Every other ancillary chunk (text, compressed
+//   palette and the transparency chunk, and any other critical chunk or chunk whose name is not
+//   four letters (which libpng refuses, as before). Every other ancillary chunk (text, compressed
 //   text, colour profiles, anything unknown) is stepped over by its length: never inflated, kept
 //   or even checksummed. From the first IDAT on, every chunk goes to libpng, which is told to
 //   drop all ancillary chunks but the transparency one unread and to keep none.
