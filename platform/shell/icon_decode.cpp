@@ -211,8 +211,14 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
             scaled.Row(y, colourRow.data(), maskRow.data());
         }
     };
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-    auto fromMasks = [&](uint32_t v, uint32_t a) { return Argb(a, red.Read(v), green.Read(v), blue.Read(v)); };
+    // The channels' tables are made only for the depths that read through masks.
+    auto decodeThroughMasks = [&](auto value, bool withAlpha) {
+        const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(withAlpha ? masks[3] : 0);
+        decode([&](const uint8_t* row, uint32_t x) {
+            const uint32_t v = value(row, x);
+            return Argb(withAlpha ? alpha.Read(v) : 0xFF, red.Read(v), green.Read(v), blue.Read(v));
+        });
+    };
     switch (bits) {
         case 1:
         case 4:
@@ -227,7 +233,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
             break;
         }
         case 16:
-            decode([&](const uint8_t* row, uint32_t x) { return fromMasks(row[x * 2] | (row[x * 2 + 1] << 8), 0xFF); });
+            decodeThroughMasks([](const uint8_t* row, uint32_t x) { return static_cast<uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8)); },
+                               false);
             break;
         case 24:
             decode([&](const uint8_t* row, uint32_t x) { return Argb(0xFF, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); });
@@ -243,10 +250,7 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
             if (plain) {
                 decode(value);
             } else {
-                decode([&](const uint8_t* row, uint32_t x) {
-                    const uint32_t v = value(row, x);
-                    return fromMasks(v, alpha.Read(v));
-                });
+                decodeThroughMasks(value, true);
             }
             break;
         }

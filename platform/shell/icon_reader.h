@@ -207,7 +207,8 @@ int ChooseImage(const ImageList& images);
 class ScaledImage {
 public:
     ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
-    // Source row y (0 at the top) of sourceWidth colours and AND-mask values (0 or 1).
+    // Source row y (0 at the top) of sourceWidth colours and AND-mask values (0 or 1); the rows
+    // come in order, each once.
     void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
     // The image made of the rows given, with its drawn view formed (FormDrawnView);
     // alphaChannel says whether the colour's top byte is an alpha channel.

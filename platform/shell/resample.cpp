@@ -13,7 +13,6 @@
 // each source row is combined along x into a row of the target's width, which is then combined
 // into every target row that takes that source row. Each source pixel costs one AND.
 #include <algorithm>
-#include <cstring>
 
 #include "platform/shell/icon_reader.h"
 
@@ -38,10 +37,15 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
     image_.width = width;
     image_.height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    if (same_) {
+        // The rows are taken as they come, top-down.
+        image_.colour.reserve(count);
+        image_.andMask.reserve(count);
+        return;
+    }
     // Every target pixel starts as all ones, which AND leaves to its sources.
-    image_.colour.assign(count, same_ ? 0u : 0xFFFFFFFFu);
-    image_.andMask.assign(count, same_ ? 0 : 1);
-    if (same_) return;
+    image_.colour.assign(count, 0xFFFFFFFFu);
+    image_.andMask.assign(count, 1);
     columns_ = AxisRuns(sourceWidth, width);
     // The target rows that each source row goes to: a run of them, empty for a row that no
     // target row takes.
@@ -61,8 +65,8 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
 void ScaledImage::Row(int32_t y, const uint32_t* colour, const uint8_t* andMask) {
     const auto width = static_cast<size_t>(image_.width);
     if (same_) {
-        std::memcpy(image_.colour.data() + static_cast<size_t>(y) * width, colour, width * sizeof(uint32_t));
-        std::memcpy(image_.andMask.data() + static_cast<size_t>(y) * width, andMask, width);
+        image_.colour.insert(image_.colour.end(), colour, colour + width);
+        image_.andMask.insert(image_.andMask.end(), andMask, andMask + width);
         return;
     }
     const Run targets = targetRows_[static_cast<size_t>(y)];
@@ -89,6 +93,9 @@ void ScaledImage::Row(int32_t y, const uint32_t* colour, const uint8_t* andMask)
 }
 
 IconImage ScaledImage::Take(bool alphaChannel) {
+    // Rows that never came (none do, from a decoder that succeeds) are black and shown.
+    image_.colour.resize(static_cast<size_t>(image_.width) * static_cast<size_t>(image_.height));
+    image_.andMask.resize(image_.colour.size());
     image_.alphaChannel = alphaChannel;
     FormDrawnView(image_);
     return std::move(image_);
