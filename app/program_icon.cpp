@@ -75,11 +75,18 @@ win::IconImage ProgramIconImage(int32_t side) {
     win::IconImage image = ProgramIconImage();
     if (side == image.width) return image;
     // The platform scales the bitmaps behind an icon: the colour (black where transparent) and
-    // the AND mask.
-    image.colour.resize(image.pixels.size());
-    image.andMask = image.mask;
-    for (size_t i = 0; i < image.pixels.size(); ++i) image.colour[i] = image.mask[i] ? 0u : image.pixels[i] & 0x00FFFFFFu;
-    return win::icons::Resample(image, side, side);
+    // the AND mask, row by row.
+    win::icons::ScaledImage scaled(image.width, image.height, side, side);
+    const auto columns = static_cast<size_t>(image.width);
+    std::vector<uint32_t> colour(columns);
+    for (int32_t y = 0; y < image.height; ++y) {
+        const size_t first = static_cast<size_t>(y) * columns;
+        for (size_t x = 0; x < columns; ++x) {
+            colour[x] = image.mask[first + x] ? 0u : image.pixels[first + x] & 0x00FFFFFFu;
+        }
+        scaled.Row(y, colour.data(), image.mask.data() + first);
+    }
+    return scaled.Take(false);
 }
 
 }  // namespace app

@@ -22,7 +22,7 @@ int RunProgram(const std::vector<std::string>& files = {});
 win::IconImage ProgramIconImage();
 
 // The program's icon at `side` x `side` pixels, for the desktop's icon theme: the 32 x 32 icon
-// scaled by the platform's own rule for icon images (the shell's Resample). Enlarging, each pixel
+// scaled by the platform's own rule for icon images (the shell's ScaledImage). Enlarging, each pixel
 // takes the source pixel under its centre, so at 64, 128 and 256 every source pixel becomes a
 // square of 2, 4 or 8 pixels, and at 48 (one and a half) the source pixels become 1 and 2 pixels
 // wide and high in turn: every edge stays hard and no colour is mixed. Shrinking, each pixel

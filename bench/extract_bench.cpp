@@ -5,14 +5,19 @@
 //
 // Beside the real large DLL, a page of each hostile shape that the tests use (generated at the
 // start into a fresh folder under /tmp, removed at the end): icon files and DLLs whose images
-// claim 8 MiB each and start 4 KiB apart, and DLLs with a group of 65,535 images and
-// directories out of order. A page of any of them should cost no more than a page of the real
-// DLL; the work of one call on each (bytes read, entries examined, memory) is printed.
+// claim 8 MiB each and start 4 KiB apart, DLLs with a group of 65,535 images and directories
+// out of order, PNG images with a thousand text chunks that inflate to 1 MiB each or with a GiB
+// of compressed zeros after their rows, and DLLs whose 50 groups share one 1024 x 1024 image of
+// each depth. A page of any of them should cost no more than about 250 ms; the work of one call
+// on each (bytes read, entries examined, bytes inflated, memory) is printed. zlib alone
+// inflating the rows of the 1024 x 1024 PNG is timed too: the floor of a page of such images.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,19 +124,45 @@ std::vector<std::string> WriteCraftedShapes(const std::string& folder) {
 // The work of the count and of icon 0 of each shape, and the memory of a child showing a page.
 void PrintCraftedWork(const std::vector<std::string>& paths) {
     std::printf("\nOne call on each hostile shape (bytes brought in = the block cache's memory)\n");
-    std::printf("%-30s %10s %6s %12s %9s %6s %12s\n", "file", "bytes", "count", "icon 0 read", "entries",
-                "icon", "page RSS KiB");
+    std::printf("%-30s %10s %6s %12s %9s %10s %6s %12s\n", "file", "bytes", "count", "icon 0 read", "entries",
+                "inflated", "icon", "page RSS KiB");
     for (const std::string& path : paths) {
         win::icons::Work work;
         const auto count = static_cast<win::UINT>(win::icons::ExtractIconFromPath(path.c_str(), kCount, &work));
         const win::HICON icon = win::icons::ExtractIconFromPath(path.c_str(), 0, &work);
         if (icon != 0) win::DestroyIcon(icon);
-        std::printf("%-30s %10ju %6u %12ju %9ju %6s %12ld\n", std::filesystem::path(path).filename().c_str(),
+        std::printf("%-30s %10ju %6u %12ju %9ju %10ju %6s %12ld\n", std::filesystem::path(path).filename().c_str(),
                     static_cast<uintmax_t>(std::filesystem::file_size(path)), count,
                     static_cast<uintmax_t>(work.bytesRead), static_cast<uintmax_t>(work.entriesVisited),
+                    static_cast<uintmax_t>(work.bytesInflated),
                     icon != 0 ? "yes" : work.exhausted ? "budget" : "no", PeakRssKb(path, 50));
     }
 }
+
+// zlib alone inflating the compressed rows of the 1024 x 1024 PNG of the crafted shapes (its IDAT
+// chunks' data, joined): what a call on such an image cannot do without.
+void BM_ZlibInflate1024Png(benchmark::State& state) {
+    const crafted::Bytes png = crafted::PngStream({.width = 1024, .height = 1024});
+    crafted::Bytes stream;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
+        if (std::equal(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT")) {
+            stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                          png.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+        }
+        at += 12 + length;
+    }
+    std::vector<uint8_t> rows(crafted::PngRowBytes(1024, 1024));
+    for (auto _ : state) {
+        uLongf size = rows.size();
+        if (uncompress(rows.data(), &size, stream.data(), stream.size()) != Z_OK || size != rows.size()) {
+            state.SkipWithError("the rows did not inflate");
+            break;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_ZlibInflate1024Png)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

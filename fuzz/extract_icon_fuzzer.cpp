@@ -3,7 +3,9 @@
 // count), takes each icon's bitmaps and converts them to 4 and 1 bits, and releases everything;
 // any handle left over is a leak and stops the run. The bytes are also written to a real file
 // and read through the file reader of ExtractIconA, which must agree with the reader of memory
-// in its result and in the work it does (bytes read, entries examined). That file is anonymous
+// in its result and in the work it does (bytes read, entries examined, bytes inflated). In this
+// build the PNG decoder ignores chunk checksums, so that mutated chunks reach it; the dictionary
+// (extract_icon_fuzzer.dict) gives the mutator the PNG chunk names. That file is anonymous
 // (memfd_create), reached through /proc/self/fd: it has no name in any folder that another
 // user could plant a link at or read.
 #include <cstddef>
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         win::icons::MemorySource memory(file);
         const win::HICON fromMemory = win::icons::ExtractIconFrom(memory, i);
         if (fileWork.bytesRead != memory.work().bytesRead || fileWork.entriesVisited != memory.work().entriesVisited ||
-            fileWork.exhausted != memory.work().exhausted) {
+            fileWork.bytesInflated != memory.work().bytesInflated || fileWork.exhausted != memory.work().exhausted) {
             abort();
         }
         if ((fromFile == 0) != (fromMemory == 0)) abort();

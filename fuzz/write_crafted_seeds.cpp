@@ -1,7 +1,8 @@
 // Writes the hostile shapes of the tests, made to fit inputs of at most <max_len> bytes, into
 // <folder> as seed-crafted-<name>: directories of many overlapping images that claim megabytes,
 // groups of tens of thousands of images, directories out of order (icon and cursor files,
-// 32- and 16-bit DLLs). Usage: write_crafted_seeds <folder> <max_len>
+// 32- and 16-bit DLLs), PNG images with text chunks, trailing compressed data or no end, and
+// large images of every depth. Usage: write_crafted_seeds <folder> <max_len>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

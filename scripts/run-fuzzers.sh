@@ -53,10 +53,13 @@ for target in "${targets[@]}"; do
     status=1
     continue
   fi
+  # A target's dictionary, when it has one, lies beside its source as <name>.dict.
+  dict=()
+  if [ -f "$root/fuzz/$name.dict" ]; then dict=(-dict="$root/fuzz/$name.dict"); fi
   echo "== $name for ${seconds}s"
   # Inputs may take the whole max_len from the start (libFuzzer otherwise grows its limit slowly
   # from the largest seed, and a short run never reaches the larger sizes).
-  if ! "$target" "$corpus" -max_total_time="$seconds" -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 \
+  if ! "$target" "$corpus" "${dict[@]}" -max_total_time="$seconds" -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-"; then
     echo "run-fuzzers: $name found a problem; see $artifacts" >&2
     status=1

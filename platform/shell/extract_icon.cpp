@@ -49,17 +49,17 @@ Bytes ImageOf(Source& file, Kind kind, GroupRef ref) {
     return {};
 }
 
-// Makes the icon from the chosen image, scaled to the standard size when it differs. A 1-bit
-// image whose table is black and white becomes a monochrome icon at every size, as on the
-// platform.
-HICON MakeIcon(Bytes chosen) {
+// Makes the icon from the chosen image, scaled to the standard size as it is decoded when its
+// size differs. A 1-bit image whose table is black and white becomes a monochrome icon at every
+// size, as on the platform.
+HICON MakeIcon(Source& file, Bytes chosen) {
     DecodedImage decoded;
-    if (chosen.size == 0 || !DecodeImage(chosen, &decoded)) return 0;
-    IconImage image = decoded.image.width == kStandardIconSize && decoded.image.height == kStandardIconSize
-                          ? std::move(decoded.image)
-                          : Resample(decoded.image, kStandardIconSize, kStandardIconSize);
-    image.monochrome = decoded.blackAndWhite;
-    return CreateIconFromImage(std::move(image));
+    if (chosen.size == 0 ||
+        !DecodeImage(chosen, &decoded, {.width = kStandardIconSize, .height = kStandardIconSize, .budget = &file})) {
+        return 0;
+    }
+    decoded.image.monochrome = decoded.blackAndWhite;
+    return CreateIconFromImage(std::move(decoded.image));
 }
 
 uint32_t CountIcons(Source& file) {
@@ -126,7 +126,7 @@ HICON ExtractIconFrom(Source& file, UINT index) {
         ref.value = index;
     }
     const Bytes chosen = ImageOf(file, KindOf(file), ref);
-    return file.work().exhausted ? 0 : MakeIcon(chosen);
+    return file.work().exhausted ? 0 : MakeIcon(file, chosen);
 }
 
 HICON ExtractIconFromBytes(Bytes file, UINT index) {

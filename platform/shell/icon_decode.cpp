@@ -52,29 +52,34 @@ bool PeekPng(Bytes image, ImageFacts* facts) {
 
 // A colour channel read through a bit-field mask and widened to 8 bits by repeating its bits
 // (5 bits v become (v << 3) | (v >> 2)), so that the channel's maximum is 255; a wider channel
-// keeps its top 8 bits.
+// keeps its top 8 bits. Either way the value is shifted down to at most 8 bits and looked up in
+// a table worked out once per image, so that reading a pixel takes no branch.
 struct Channel {
     uint32_t mask = 0;
     int shift = 0;
-    int bits = 0;
+    uint8_t table[256] = {};
 
     explicit Channel(uint32_t m) : mask(m) {
         if (mask == 0) return;
-        shift = std::countr_zero(mask);
-        bits = std::bit_width(mask >> shift);
-    }
-    uint32_t Read(uint32_t value) const {
-        if (mask == 0) return 0;
-        const uint32_t v = (value & mask) >> shift;
-        if (bits >= 8) return (v >> (bits - 8)) & 0xFF;
-        uint32_t out = 0;
-        int filled = 0;
-        while (filled < 8) {
-            out = (out << bits) | v;
-            filled += bits;
+        const int low = std::countr_zero(mask);
+        const int bits = std::bit_width(mask >> low);
+        if (bits >= 8) {
+            shift = low + bits - 8;
+            for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(v);
+            return;
         }
-        return (out >> (filled - 8)) & 0xFF;
+        shift = low;
+        for (uint32_t v = 0; v < (1u << bits); ++v) {
+            uint32_t out = 0;
+            int filled = 0;
+            while (filled < 8) {
+                out = (out << bits) | v;
+                filled += bits;
+            }
+            table[v] = static_cast<uint8_t>(out >> (filled - 8));
+        }
     }
+    uint32_t Read(uint32_t value) const { return table[((value & mask) >> shift) & 0xFF]; }
 };
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
@@ -121,11 +126,11 @@ int ChooseImage(const ImageList& images) {
     return best;
 }
 
-bool DecodeImage(Bytes image, DecodedImage* out) {
-    return IsPng(image) ? DecodePngImage(image, out) : DecodeBitmapImage(image, out);
+bool DecodeImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
+    return IsPng(image) ? DecodePngImage(image, out, to) : DecodeBitmapImage(image, out, to);
 }
 
-bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
+bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
     ImageFacts facts;
     if (!PeekImage(image, &facts) || facts.png) return false;
     const uint32_t headerSize = image.U32(0);
@@ -173,13 +178,6 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     }
     const bool hasMask = image.Has(andOffset, andStride * height);
 
-    IconImage& result = out->image;
-    result = IconImage{};
-    result.width = width;
-    result.height = height;
-    const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-    result.pixels.resize(pixelCount);
-
     // The platform makes a 1-bit image monochrome (no colour bitmap) when the two 32-bit words at
     // the start of its table read exactly black (0x00000000) then white (0x00FFFFFF), fourth
     // bytes included. It reads both words whatever the header says of the table's length: with 1
@@ -188,6 +186,7 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
     const bool blackAndWhite = bits == 1 && image.Has(tableOffset, 8) && image.U32(tableOffset) == 0x00000000u &&
                                image.U32(tableOffset + 4) == 0x00FFFFFFu;
     const bool inverted = blackAndWhite && tableEntries == 1;
+    const uint8_t maskFlip = inverted ? 1u : 0u;
 
     // Indexes beyond the table read as opaque black.
     uint32_t palette[256];
@@ -202,17 +201,40 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
         palette[1] = Argb(0xFF, 0, 0, 0);
     }
 
-    // Fills every row through pixel(row, x); the switch on the depth is made once per image.
+    // The rows go to the scaling one at a time, top-down, each decoded through pixel(row, x);
+    // the switch on the depth is made once per image. The platform keeps the colour as it is,
+    // under the AND mask's transparent pixels too, and the AND mask as the mask whatever the
+    // alpha.
+    ScaledImage scaled(width, height, to.width > 0 ? to.width : width, to.height > 0 ? to.height : height);
     const auto columns = static_cast<uint32_t>(width);
-    auto fill = [&](auto pixel) {
+    std::vector<uint32_t> colourRow(columns);
+    std::vector<uint8_t> maskRow(columns, 0);
+    uint32_t alphaBits = 0;  // the alpha bytes of every 32-bit pixel, ORed
+    auto decode = [&](auto pixel) {
         for (int32_t y = 0; y < height; ++y) {
-            const uint8_t* row = image.data + xorOffset + xorStride * static_cast<uint64_t>(height - 1 - y);
-            uint32_t* dst = result.pixels.data() + static_cast<size_t>(y) * columns;
-            for (uint32_t x = 0; x < columns; ++x) dst[x] = pixel(row, x);
+            const uint64_t fromBottom = static_cast<uint64_t>(height - 1 - y);
+            const uint8_t* row = image.data + xorOffset + xorStride * fromBottom;
+            for (uint32_t x = 0; x < columns; ++x) colourRow[x] = pixel(row, x);
+            if (bits == 32) {
+                for (uint32_t x = 0; x < columns; ++x) alphaBits |= colourRow[x];
+            }
+            if (hasMask) {
+                const uint8_t* mask = image.data + andOffset + andStride * fromBottom;
+                for (uint32_t x = 0; x < columns; ++x) {
+                    maskRow[x] = ((mask[x >> 3] >> (7u - (x & 7u))) & 1u) ^ maskFlip;
+                }
+            }
+            scaled.Row(y, colourRow.data(), maskRow.data());
         }
     };
-    const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(masks[3]);
-    auto fromMasks = [&](uint32_t v, uint32_t a) { return Argb(a, red.Read(v), green.Read(v), blue.Read(v)); };
+    // The channels' tables are made only for the depths that read through masks.
+    auto decodeThroughMasks = [&](auto value, bool withAlpha) {
+        const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(withAlpha ? masks[3] : 0);
+        decode([&](const uint8_t* row, uint32_t x) {
+            const uint32_t v = value(row, x);
+            return Argb(withAlpha ? alpha.Read(v) : 0xFF, red.Read(v), green.Read(v), blue.Read(v));
+        });
+    };
     switch (bits) {
         case 1:
         case 4:
@@ -220,17 +242,18 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
             // Pixel x starts at bit x * bits of its row, counted from the top bit of each byte.
             const uint32_t indexMask = (1u << bits) - 1u;
             const uint32_t lastShift = 8u - static_cast<uint32_t>(bits);
-            fill([&](const uint8_t* row, uint32_t x) {
+            decode([&](const uint8_t* row, uint32_t x) {
                 const uint32_t bit = x * static_cast<uint32_t>(bits);
                 return palette[(row[bit >> 3] >> (lastShift - (bit & 7u))) & indexMask];
             });
             break;
         }
         case 16:
-            fill([&](const uint8_t* row, uint32_t x) { return fromMasks(row[x * 2] | (row[x * 2 + 1] << 8), 0xFF); });
+            decodeThroughMasks([](const uint8_t* row, uint32_t x) { return static_cast<uint32_t>(row[x * 2] | (row[x * 2 + 1] << 8)); },
+                               false);
             break;
         case 24:
-            fill([&](const uint8_t* row, uint32_t x) { return Argb(0xFF, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); });
+            decode([&](const uint8_t* row, uint32_t x) { return Argb(0xFF, row[x * 3 + 2], row[x * 3 + 1], row[x * 3]); });
             break;
         default: {
             auto value = [](const uint8_t* row, uint32_t x) {
@@ -241,36 +264,19 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out) {
             const bool plain = masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
                                masks[3] == 0xFF000000;
             if (plain) {
-                fill(value);
+                decode(value);
             } else {
-                fill([&](const uint8_t* row, uint32_t x) {
-                    const uint32_t v = value(row, x);
-                    return fromMasks(v, alpha.Read(v));
-                });
+                decodeThroughMasks(value, true);
             }
             break;
         }
     }
 
-    // The platform keeps the colour as it is, under the AND mask's transparent pixels too, and
-    // the AND mask as the mask whatever the alpha. A 32-bit image whose alpha is all zero has no
-    // alpha channel. A 32-bit image with alpha may lack the AND mask: every pixel counts as shown
-    // by it, and its alpha decides what is drawn.
-    bool useAlpha = false;
-    for (size_t i = 0; bits == 32 && !useAlpha && i < pixelCount; ++i) useAlpha = (result.pixels[i] >> 24) != 0;
+    // A 32-bit image whose alpha is all zero has no alpha channel. A 32-bit image with alpha may
+    // lack the AND mask: every pixel counts as shown by it, and its alpha decides what is drawn.
+    const bool useAlpha = bits == 32 && (alphaBits >> 24) != 0;
     if (!useAlpha && !hasMask) return false;
-    result.colour = std::move(result.pixels);
-    result.andMask.assign(pixelCount, 0);
-    result.alphaChannel = useAlpha;
-    for (int32_t y = 0; hasMask && y < height; ++y) {
-        const uint8_t* row = image.data + andOffset + andStride * static_cast<uint64_t>(height - 1 - y);
-        uint8_t* dst = result.andMask.data() + static_cast<size_t>(y) * columns;
-        for (uint32_t x = 0; x < columns; ++x) dst[x] = (row[x >> 3] >> (7u - (x & 7u))) & 1u;
-    }
-    if (inverted) {
-        for (uint8_t& bit : result.andMask) bit ^= 1u;
-    }
-    FormDrawnView(result);
+    out->image = scaled.Take(useAlpha);
     out->blackAndWhite = blackAndWhite;
     return true;
 }

@@ -54,6 +54,7 @@ constexpr uint64_t kMaxImageBytes = 8u << 20;
 struct Work {
     uint64_t bytesRead = 0;
     uint64_t entriesVisited = 0;  // directory and table entries examined
+    uint64_t bytesInflated = 0;   // what the image's decoder was given to inflate: its rows
     bool exhausted = false;       // a budget was reached: the call gives nothing
 };
 // The largest image, with room to spare for the structures that lead to it.
@@ -62,6 +63,9 @@ constexpr uint64_t kReadBudget = kMaxImageBytes + (4u << 20);
 // each entry at most a few times stays far below this, while a directory that claims the most
 // that its 16-bit counts allow cannot even be walked once.
 constexpr uint64_t kEntryBudget = 32768;
+// A PNG decoder inflates the filtered rows of its image and nothing else: at most those of the
+// largest image, 1024 x 1024 at 64 bits per pixel, with a filter byte per row of each pass.
+constexpr uint64_t kInflateBudget = (8u << 20) + (64u << 10);
 
 // Where a reader's bytes come from: the file, read piece by piece as the structures lead
 // there, or bytes already in memory. A view that Read returns stays valid as long as the source.
@@ -81,6 +85,16 @@ public:
     // Accounts for `count` entries about to be examined; false, and the call spent, when they
     // would pass the entry budget.
     bool Visit(uint64_t count);
+    // Accounts for `bytes` about to be inflated; false, and the call spent, when they would pass
+    // the inflate budget.
+    bool Inflate(uint64_t bytes) {
+        if (work_.exhausted || bytes > kInflateBudget - work_.bytesInflated) {
+            work_.exhausted = true;
+            return false;
+        }
+        work_.bytesInflated += bytes;
+        return true;
+    }
     bool Has(uint64_t offset, uint64_t length) const {
         return offset <= Size() && length <= Size() - offset;
     }
@@ -184,6 +198,39 @@ bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
 // first in the directory. -1 when no image is usable.
 int ChooseImage(const ImageList& images);
 
+// --- Scaling (resample.cpp) ---
+// Makes an image of width x height from the rows of a source image in the platform's view
+// (colour with its own alpha in the top byte, and the AND mask), handed in one at a time: the
+// same rows when the sizes agree, or else scaled the platform's way: each target pixel takes the
+// source pixels whose centres fall in it (enlarging: the one under its centre) and combines them
+// with AND. Only the target is held, never the whole source.
+class ScaledImage {
+public:
+    ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
+    // Source row y (0 at the top) of sourceWidth colours and AND-mask values (0 or 1); the rows
+    // come in order, each once.
+    void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
+    // The image made of the rows given, with its drawn view formed (FormDrawnView);
+    // alphaChannel says whether the colour's top byte is an alpha channel.
+    IconImage Take(bool alphaChannel);
+
+private:
+    // A run of positions along one axis: the first and how many.
+    struct Run {
+        int32_t first = 0;
+        int32_t count = 0;
+    };
+    // For each target position along an axis, the source positions it takes.
+    static std::vector<Run> AxisRuns(int32_t from, int32_t to);
+
+    bool same_;
+    std::vector<Run> columns_;     // by target column: its source columns
+    std::vector<Run> targetRows_;  // by source row: the target rows that take it
+    std::vector<uint32_t> colourRow_;
+    std::vector<uint8_t> maskRow_;
+    IconImage image_;
+};
+
 // A decoded image in both views: the platform's (colour as the image holds it, its AND mask,
 // whether it has an alpha channel) and the drawn one formed from it (FormDrawnView).
 // blackAndWhite marks a 1-bit bitmap that the platform makes monochrome: its table is exactly
@@ -192,15 +239,16 @@ struct DecodedImage {
     IconImage image;
     bool blackAndWhite = false;
 };
-bool DecodeImage(Bytes image, DecodedImage* out);
-bool DecodeBitmapImage(Bytes image, DecodedImage* out);
-bool DecodePngImage(Bytes image, DecodedImage* out);
-
-// --- Resampling (resample.cpp) ---
-// Scales the platform's view of an image (colour and AND mask) the platform's way: each target
-// pixel takes the source pixels whose centres fall in it (enlarging: the one under its centre)
-// and combines them with AND. The drawn view is formed from the result.
-IconImage Resample(const IconImage& source, int32_t width, int32_t height);
+// How to decode: at the image's own size (width and height 0) or scaled while it is decoded
+// (ScaledImage), and the call whose inflate budget a PNG image's rows count against, if any.
+struct DecodeTo {
+    int32_t width = 0;
+    int32_t height = 0;
+    Source* budget = nullptr;
+};
+bool DecodeImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
+bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
+bool DecodePngImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
 
 // --- The whole extraction (extract_icon.cpp) ---
 // ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.

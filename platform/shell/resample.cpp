@@ -8,67 +8,97 @@
 // pixels go to takes them all and combines them bit by bit with AND (the platform's default
 // stretch mode keeps black over white). The colour bitmap (alpha byte included) and the AND
 // mask (where 0, shown, wins) are scaled alike, each pixel of a target rectangle combined.
+//
+// The image is scaled as its decoder hands out its rows, so a large image is never held whole:
+// each source row is combined along x into a row of the target's width, which is then combined
+// into every target row that takes that source row. Each source pixel costs one AND.
 #include <algorithm>
 
 #include "platform/shell/icon_reader.h"
 
 namespace win::icons {
 
-namespace {
-
-// For each target position along one axis, the first source position and how many it takes.
-struct SourceRun {
-    int32_t first = 0;
-    int32_t count = 0;
-};
-
-std::vector<SourceRun> AxisSpans(int32_t from, int32_t to) {
-    std::vector<SourceRun> spans(static_cast<size_t>(to));
+std::vector<ScaledImage::Run> ScaledImage::AxisRuns(int32_t from, int32_t to) {
+    std::vector<Run> runs(static_cast<size_t>(to));
     const int64_t f = from, t = to;
     if (from <= to) {
-        for (int64_t d = 0; d < t; ++d) spans[static_cast<size_t>(d)] = {static_cast<int32_t>((2 * d + 1) * f / (2 * t)), 1};
-        return spans;
+        for (int64_t d = 0; d < t; ++d) runs[static_cast<size_t>(d)] = {static_cast<int32_t>((2 * d + 1) * f / (2 * t)), 1};
+        return runs;
     }
     for (int64_t s = 0; s < f; ++s) {
-        SourceRun& span = spans[static_cast<size_t>(((2 * s + 1) * t - 1) / (2 * f))];
-        if (span.count++ == 0) span.first = static_cast<int32_t>(s);
+        Run& run = runs[static_cast<size_t>(((2 * s + 1) * t - 1) / (2 * f))];
+        if (run.count++ == 0) run.first = static_cast<int32_t>(s);
     }
-    return spans;
+    return runs;
 }
 
-}  // namespace
-
-IconImage Resample(const IconImage& source, int32_t width, int32_t height) {
-    IconImage result;
-    result.width = width;
-    result.height = height;
-    result.alphaChannel = source.alphaChannel;
+ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+    : same_(sourceWidth == width && sourceHeight == height) {
+    image_.width = width;
+    image_.height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    result.colour.assign(count, 0);
-    result.andMask.assign(count, 0);
-    const std::vector<SourceRun> xs = AxisSpans(source.width, width);
-    const std::vector<SourceRun> ys = AxisSpans(source.height, height);
-    const auto stride = static_cast<size_t>(source.width);
-    for (int32_t y = 0; y < height; ++y) {
-        const SourceRun sy = ys[static_cast<size_t>(y)];
-        for (int32_t x = 0; x < width; ++x) {
-            const SourceRun sx = xs[static_cast<size_t>(x)];
-            uint32_t colour = 0xFFFFFFFFu;
-            uint8_t mask = 1;
-            for (int32_t row = sy.first; row < sy.first + sy.count; ++row) {
-                const size_t at = static_cast<size_t>(row) * stride + static_cast<size_t>(sx.first);
-                for (int32_t i = 0; i < sx.count; ++i) {
-                    colour &= source.colour[at + static_cast<size_t>(i)];
-                    mask &= source.andMask[at + static_cast<size_t>(i)];
-                }
-            }
-            const size_t out = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-            result.colour[out] = colour;
-            result.andMask[out] = mask;
+    if (same_) {
+        // The rows are taken as they come, top-down.
+        image_.colour.reserve(count);
+        image_.andMask.reserve(count);
+        return;
+    }
+    // Every target pixel starts as all ones, which AND leaves to its sources.
+    image_.colour.assign(count, 0xFFFFFFFFu);
+    image_.andMask.assign(count, 1);
+    columns_ = AxisRuns(sourceWidth, width);
+    // The target rows that each source row goes to: a run of them, empty for a row that no
+    // target row takes.
+    targetRows_.assign(static_cast<size_t>(sourceHeight), Run{0, 0});
+    const std::vector<Run> rows = AxisRuns(sourceHeight, height);
+    for (int32_t d = 0; d < height; ++d) {
+        const Run run = rows[static_cast<size_t>(d)];
+        for (int32_t s = run.first; s < run.first + run.count; ++s) {
+            Run& target = targetRows_[static_cast<size_t>(s)];
+            if (target.count++ == 0) target.first = d;
         }
     }
-    FormDrawnView(result);
-    return result;
+    colourRow_.resize(static_cast<size_t>(width));
+    maskRow_.resize(static_cast<size_t>(width));
+}
+
+void ScaledImage::Row(int32_t y, const uint32_t* colour, const uint8_t* andMask) {
+    const auto width = static_cast<size_t>(image_.width);
+    if (same_) {
+        image_.colour.insert(image_.colour.end(), colour, colour + width);
+        image_.andMask.insert(image_.andMask.end(), andMask, andMask + width);
+        return;
+    }
+    const Run targets = targetRows_[static_cast<size_t>(y)];
+    if (targets.count == 0) return;
+    for (size_t x = 0; x < width; ++x) {
+        const Run run = columns_[x];
+        uint32_t c = 0xFFFFFFFFu;
+        uint8_t m = 1;
+        for (int32_t i = run.first; i < run.first + run.count; ++i) {
+            c &= colour[i];
+            m &= andMask[i];
+        }
+        colourRow_[x] = c;
+        maskRow_[x] = m;
+    }
+    for (int32_t d = targets.first; d < targets.first + targets.count; ++d) {
+        uint32_t* c = image_.colour.data() + static_cast<size_t>(d) * width;
+        uint8_t* m = image_.andMask.data() + static_cast<size_t>(d) * width;
+        for (size_t x = 0; x < width; ++x) {
+            c[x] &= colourRow_[x];
+            m[x] &= maskRow_[x];
+        }
+    }
+}
+
+IconImage ScaledImage::Take(bool alphaChannel) {
+    // Rows that never came (none do, from a decoder that succeeds) are black and shown.
+    image_.colour.resize(static_cast<size_t>(image_.width) * static_cast<size_t>(image_.height));
+    image_.andMask.resize(image_.colour.size());
+    image_.alphaChannel = alphaChannel;
+    FormDrawnView(image_);
+    return std::move(image_);
 }
 
 }  // namespace win::icons

@@ -1,6 +1,9 @@
 #include "platform/shell/tests/crafted_files.h"
 
+#include <zlib.h>
+
 #include <algorithm>
+#include <stdexcept>
 
 namespace crafted {
 
@@ -107,7 +110,11 @@ Bytes IconFile(uint16_t type, uint32_t images, uint32_t imageBytes, uint32_t spa
     return f;
 }
 
-Bytes PeFile(const PeShape& s) {
+namespace {
+
+// PeFile, with `image` (when not empty, and the languages shared) as the one image in place of
+// the small bitmap.
+Bytes PeFileWith(const PeShape& s, const Bytes& image) {
     const bool shared = s.sharedLanguages > 0;
     Tree t;
     const uint32_t root = t.Directory(0, 2);
@@ -117,7 +124,9 @@ Bytes PeFile(const PeShape& s) {
     t.Entry(root, 0, 3, kHighBit | iconType);
     t.Entry(root, 1, 14, kHighBit | groupType);
     for (uint32_t k = 0; k < s.groups; ++k) t.Entry(groupType, k, k + 1, kHighBit | groupLanguages);
-    const Bytes group = GroupData(s.images, shared ? kSmallImage : s.imageBytes);
+    const bool ownImage = shared && !image.empty();
+    const auto sharedBytes = static_cast<uint32_t>(ownImage ? image.size() : kSmallImage);
+    const Bytes group = GroupData(s.images, shared ? sharedBytes : s.imageBytes);
     const uint32_t groupAt = t.Append(group);
     t.Entry(groupLanguages, 0, 0, t.Data(groupAt, static_cast<uint32_t>(group.size())));
 
@@ -126,9 +135,13 @@ Bytes PeFile(const PeShape& s) {
         const uint32_t named = s.sharedLanguages / 2, ids = s.sharedLanguages - named;
         const uint32_t languages = t.Directory(named, ids);
         const uint32_t name = t.Append({1, 0, 'X', 0});
-        const uint32_t imageAt = static_cast<uint32_t>(Align(t.b.size(), 4));
-        PutImageHeader(t.b, imageAt);
-        const uint32_t data = t.Data(imageAt, kSmallImage);
+        uint32_t imageAt = static_cast<uint32_t>(Align(t.b.size(), 4));
+        if (ownImage) {
+            imageAt = t.Append(image);
+        } else {
+            PutImageHeader(t.b, imageAt);
+        }
+        const uint32_t data = t.Data(imageAt, sharedBytes);
         for (uint32_t i = 0; i < named; ++i) t.Entry(languages, i, kHighBit | name, data);
         for (uint32_t i = 0; i < ids; ++i) t.Entry(languages, named + i, 0x800 + (ids - 1 - i) % 0xF000, data);
         std::fill(languagesOf.begin(), languagesOf.end(), languages);
@@ -179,6 +192,10 @@ Bytes PeFile(const PeShape& s) {
     f.insert(f.end(), t.b.begin(), t.b.end());
     return f;
 }
+
+}  // namespace
+
+Bytes PeFile(const PeShape& s) { return PeFileWith(s, {}); }
 
 Bytes NeFile(const NeShape& s) {
     constexpr size_t kNe = 0x40, kTable = kNe + 0x40;
@@ -241,6 +258,163 @@ Bytes NeFile(const NeShape& s) {
     return f;
 }
 
+Bytes PeFileOf(uint32_t groups, const Bytes& image) {
+    return PeFileWith({.groups = groups, .images = 1, .descending = false, .sharedLanguages = 1, .imageBytes = 0, .spacing = 0},
+                      image);
+}
+
+Bytes IconFileOf(const Bytes& image) {
+    Bytes f(6 + 16, 0);
+    Put16(f, 2, 1);
+    Put16(f, 4, 1);
+    PutEntryDescription(f, 6, 32);
+    Put32(f, 6 + 8, static_cast<uint32_t>(image.size()));
+    Put32(f, 6 + 12, static_cast<uint32_t>(f.size()));
+    f.insert(f.end(), image.begin(), image.end());
+    return f;
+}
+
+namespace {
+
+void PutBigEndian(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+// Appends a chunk of `type` holding `data`, with its checksum.
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+    PutBigEndian(png, static_cast<uint32_t>(data.size()));
+    const size_t at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutBigEndian(png, static_cast<uint32_t>(crc32(0, png.data() + at, static_cast<uInt>(png.size() - at))));
+}
+
+// zlib's stream of `data` followed by `zeros` zero bytes; without `finish`, the stream is flushed
+// after `data` and stops there, its end missing.
+Bytes Deflate(const Bytes& data, uint64_t zeros, bool finish) {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) throw std::runtime_error("deflateInit");
+    Bytes out;
+    uint8_t buffer[64 * 1024];
+    static const uint8_t kZeros[64 * 1024] = {};
+    auto pump = [&](const uint8_t* in, size_t length, int flush) {
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = static_cast<uInt>(length);
+        do {
+            z.next_out = buffer;
+            z.avail_out = sizeof buffer;
+            deflate(&z, flush);
+            out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+        } while (z.avail_out == 0 || z.avail_in != 0);
+    };
+    pump(data.data(), data.size(), finish || zeros > 0 ? Z_NO_FLUSH : Z_SYNC_FLUSH);
+    for (uint64_t left = zeros; left > 0;) {
+        const size_t n = left < sizeof kZeros ? static_cast<size_t>(left) : sizeof kZeros;
+        pump(kZeros, n, Z_NO_FLUSH);
+        left -= n;
+    }
+    if (finish) pump(nullptr, 0, Z_FINISH);
+    if (!finish && zeros > 0) pump(nullptr, 0, Z_SYNC_FLUSH);
+    deflateEnd(&z);
+    return out;
+}
+
+Bytes Deflated(size_t bytes, uint8_t value) { return Deflate(Bytes(bytes, value), 0, true); }
+
+}  // namespace
+
+uint32_t PngPixel(uint32_t x, uint32_t y) {
+    // Opaque and see-through squares of 4 pixels, each colour a mix of both coordinates.
+    const uint32_t alpha = ((x / 4 + y / 4) % 3 == 0) ? 0x00 : 0xFF;
+    return (alpha << 24) | ((x * 37 + y * 11) & 0xFF) << 16 | ((x * 5 + y * 71) & 0xFF) << 8 | ((x ^ y) * 13 & 0xFF);
+}
+
+uint64_t PngRowBytes(uint32_t width, uint32_t height) { return uint64_t{height} * (1 + uint64_t{width} * 4); }
+
+Bytes PngStream(const PngShape& s) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header;
+    PutBigEndian(header, s.width);
+    PutBigEndian(header, s.height);
+    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    PutChunk(png, "IHDR", header);
+    const Bytes text = s.texts > 0 ? Deflated(s.textBytes, 'A') : Bytes{};
+    for (uint32_t i = 0; i < s.texts; ++i) {
+        Bytes chunk;
+        const char* keyword = "Comment";
+        chunk.insert(chunk.end(), keyword, keyword + 8);  // with its NUL
+        if (i % 2 == 0) {
+            chunk.push_back(0);  // zTXt: the method, then the stream
+        } else {
+            chunk.insert(chunk.end(), {1, 0, 0, 0});  // iTXt: compressed, method, no language or translation
+        }
+        chunk.insert(chunk.end(), text.begin(), text.end());
+        PutChunk(png, i % 2 == 0 ? "zTXt" : "iTXt", chunk);
+    }
+    if (s.texts > 0) {
+        const char plain[] = "Title\0crafted";
+        PutChunk(png, "tEXt", Bytes(plain, plain + sizeof plain - 1));
+        PutChunk(png, "vpAg", Deflated(s.textBytes, 0));
+    }
+    Bytes rows;
+    rows.reserve(static_cast<size_t>(PngRowBytes(s.width, s.height)));
+    for (uint32_t y = 0; y < s.height; ++y) {
+        rows.push_back(0);  // no filter
+        for (uint32_t x = 0; x < s.width; ++x) {
+            const uint32_t p = PngPixel(x, y);
+            rows.insert(rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
+                                     static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)});
+        }
+    }
+    const Bytes stream = Deflate(rows, s.trailingBytes, s.complete);
+    for (size_t at = 0; at < stream.size(); at += s.idatBytes) {
+        const size_t n = std::min<size_t>(s.idatBytes, stream.size() - at);
+        PutChunk(png, "IDAT", Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                    stream.begin() + static_cast<std::ptrdiff_t>(at + n)));
+    }
+    if (s.complete) PutChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes NoiseBitmap(uint32_t width, uint32_t height, uint16_t bits, bool bitfields, bool mask) {
+    const size_t table = bits <= 8 ? size_t{1} << bits : 0;
+    const size_t xorStride = (size_t{width} * bits + 31) / 32 * 4, andStride = (size_t{width} + 31) / 32 * 4;
+    const size_t masks = bitfields ? 12 : 0;
+    Bytes b(40 + masks + table * 4 + xorStride * height + (mask ? andStride * height : 0), 0);
+    uint32_t seed = 0x2545F491u;
+    for (size_t i = 40; i < b.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        b[i] = static_cast<uint8_t>(seed >> 24);
+    }
+    Put32(b, 0, 40);
+    Put32(b, 4, width);
+    Put32(b, 8, height * 2);
+    Put16(b, 12, 1);
+    Put16(b, 14, bits);
+    Put32(b, 16, bitfields ? 3 : 0);
+    Put32(b, 32, 0);
+    if (bitfields) {
+        // Channels of 5, 6 and 3 bits at 16 bits; of 10, 11 and 7 bits at 32.
+        const uint32_t m16[3] = {0xF800, 0x07E0, 0x0007}, m32[3] = {0xFFC00000u, 0x003FF800u, 0x0000007Fu};
+        for (int i = 0; i < 3; ++i) Put32(b, 40 + 4 * static_cast<size_t>(i), bits == 16 ? m16[i] : m32[i]);
+    }
+    return b;
+}
+
+std::vector<Named> LargeImages(uint32_t side) {
+    const std::string size = std::to_string(side);
+    std::vector<Named> images;
+    for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        images.push_back({size + "-" + std::to_string(bits) + "bit", NoiseBitmap(side, side, bits, false)});
+        if (bits == 1 || bits == 16 || bits == 32) {
+            images.push_back({size + "-" + std::to_string(bits) + "bit-bitfields", NoiseBitmap(side, side, bits, true)});
+        }
+    }
+    images.push_back({size + "-32bit-nomask", NoiseBitmap(side, side, 32, false, false)});
+    images.push_back({size + "-png", PngStream({.width = side, .height = side})});
+    return images;
+}
+
 std::vector<Named> AllShapes() {
     std::vector<Named> shapes;
     shapes.push_back({"cursor-256x8MiB.cur", IconFile(2, 256, kEightMiB, 4096)});
@@ -250,6 +424,15 @@ std::vector<Named> AllShapes() {
                                                  .imageBytes = kEightMiB, .spacing = 4096})});
     shapes.push_back({"ne-group65535-outoforder.dll", NeFile({})});
     shapes.push_back({"ne-256x8MiB.dll", NeFile({.images = 256, .manyIcons = false})});
+    // PNG images whose text chunks or trailing data would be inflated: about 1 MB each.
+    const Bytes texts = PngStream({.texts = 1000, .textBytes = 1u << 20});
+    const Bytes trailing = PngStream({.trailingBytes = uint64_t{1} << 30});
+    shapes.push_back({"icon-png-1000texts.ico", IconFileOf(texts)});
+    shapes.push_back({"pe-png-1000texts.dll", PeFileOf(50, texts)});
+    shapes.push_back({"icon-png-trailing1GiB.ico", IconFileOf(trailing)});
+    shapes.push_back({"pe-png-trailing1GiB.dll", PeFileOf(50, trailing)});
+    // 50 groups that share one image of the largest size, of every depth and layout.
+    for (const auto& [name, image] : LargeImages(1024)) shapes.push_back({"pe-" + name + ".dll", PeFileOf(50, image)});
     return shapes;
 }
 
@@ -267,6 +450,21 @@ std::vector<Named> SeedShapes(uint32_t maxBytes) {
                                                 .imageBytes = imageBytes, .spacing = 4096})});
     shapes.push_back({"ne-group-outoforder", NeFile({.images = group})});
     shapes.push_back({"ne-overlapping", NeFile({.images = images, .manyIcons = false, .imageBytes = imageBytes})});
+    // PNG images with text chunks and trailing data, in an icon file and shared by a DLL's groups,
+    // and a stream that lacks its end; each well inside the room.
+    const uint32_t texts = large ? 1000 : 100;
+    const uint64_t trailing = large ? uint64_t{1} << 30 : uint64_t{64} << 20;
+    const Bytes textPng = PngStream({.texts = texts, .textBytes = 1u << 20});
+    const Bytes trailingPng = PngStream({.trailingBytes = trailing});
+    shapes.push_back({"icon-png-texts", IconFileOf(textPng)});
+    shapes.push_back({"pe-png-texts", PeFileOf(50, textPng)});
+    shapes.push_back({"icon-png-trailing", IconFileOf(trailingPng)});
+    shapes.push_back({"pe-png-trailing", PeFileOf(50, trailingPng)});
+    shapes.push_back({"icon-png-unended", IconFileOf(PngStream({.complete = false}))});
+    // Images of every depth and layout at 256 x 256: their paths are those of the largest
+    // size, while an input stays quick enough to decode some twenty times (the target's calls)
+    // under the fuzzer's instrumentation, which makes each pixel a hundred times dearer.
+    for (const auto& [name, image] : LargeImages(256)) shapes.push_back({"pe-" + name, PeFileOf(4, image)});
     return shapes;
 }
 

@@ -1,9 +1,10 @@
 // Hostile files whose numbers, not their size, would set the work of a reader that trusted them:
 // icon files, 32-bit programs and 16-bit programs whose directories list many images (each
 // claiming up to 8 MiB, starting 4 KiB apart, so that their ranges overlap) or name tens of
-// thousands of entries, stored out of order. The tests, the benchmark and the fuzz corpus's
-// seeds are made from them. Every image that lies inside such a file starts with the header of
-// a 32 x 32 4-bit bitmap followed by zeros, so whichever image a reader takes decodes.
+// thousands of entries, stored out of order; PNG images whose text chunks or trailing data would
+// be inflated; images of the largest size at every depth. The tests, the benchmark and the fuzz corpus's
+// seeds are made from them. Every image that lies inside a file of many images starts with the
+// header of a 32 x 32 4-bit bitmap followed by zeros, so whichever image a reader takes decodes.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,12 +51,47 @@ struct NeShape {
 };
 Bytes NeFile(const NeShape& shape);
 
+// A 32-bit DLL of `groups` icon groups that all name one image, `image`.
+Bytes PeFileOf(uint32_t groups, const Bytes& image);
+// An icon file of one image, `image`.
+Bytes IconFileOf(const Bytes& image);
+
+// A PNG stream of `width` x `height` 8-bit RGBA pixels (PngPixel), whose work lies elsewhere
+// than in its picture: before the image data, `texts` compressed text chunks (zTXt and iTXt in
+// turn), each inflating to `textBytes`, then a plain text chunk and a chunk of an unknown
+// ancillary type; after the rows, the image data's compressed stream goes on with
+// `trailingBytes` of zeros, in IDAT chunks of at most `idatBytes`. Without `complete`, the
+// stream lacks its end: the last IDAT chunk stops right after the rows' data and no IEND follows.
+struct PngShape {
+    uint32_t width = 32;
+    uint32_t height = 32;
+    uint32_t texts = 0;
+    uint32_t textBytes = 1u << 20;
+    uint64_t trailingBytes = 0;
+    uint32_t idatBytes = 64u << 10;
+    bool complete = true;
+};
+Bytes PngStream(const PngShape& shape);
+// The pixel (0xAARRGGBB) of PngStream's picture at (x, y).
+uint32_t PngPixel(uint32_t x, uint32_t y);
+// The bytes of the filtered rows of PngStream's picture: what a decoder needs to inflate.
+uint64_t PngRowBytes(uint32_t width, uint32_t height);
+
+// A bitmap image of `width` x `height` at `bits` per pixel whose pixels, colour table and AND
+// mask are all noise: with `bitfields`, masks follow the header (compression 3) that give odd
+// channel widths (for 16 and 32 bits; for other depths the header still says compression 3).
+// Without `mask`, the image stops after its colour rows.
+Bytes NoiseBitmap(uint32_t width, uint32_t height, uint16_t bits, bool bitfields, bool mask = true);
+
 // The shapes that the benchmark and the fuzz corpus use, by name, as the tests make them.
 struct Named {
     std::string name;
     Bytes bytes;
 };
 std::vector<Named> AllShapes();
+// Images of `side` x `side` (up to 1024) by name: noise bitmaps of each depth, with and without
+// bit fields and mask, and a PNG.
+std::vector<Named> LargeImages(uint32_t side);
 // The same shapes made smaller, for a fuzzer's inputs of at most `maxBytes` (4 MiB or 256 KiB):
 // fewer images that claim less, and groups and directories of fewer entries.
 std::vector<Named> SeedShapes(uint32_t maxBytes);

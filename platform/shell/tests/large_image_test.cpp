@@ -1,0 +1,148 @@
+// Large images are scaled as they are decoded and never held whole. This test program counts
+// the bytes that are live through operator new (which it replaces) and their high-water mark
+// during one call, so the tests assert the memory that a call holds, not its time; and the
+// icon that comes out equals the image decoded whole and then scaled the platform's way.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/shell/icon_reader.h"
+#include "platform/shell/tests/crafted_files.h"
+#include "platform/shell/tests/icon_builders.h"
+
+namespace {
+
+size_t g_live = 0;  // bytes live through operator new
+size_t g_peak = 0;
+
+// Each block carries its size in front of it.
+constexpr size_t kFront = alignof(std::max_align_t);
+
+void* Allocate(size_t size) noexcept {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kFront));
+    if (block == nullptr) return nullptr;
+    *reinterpret_cast<size_t*>(block) = size;
+    g_live += size;
+    if (g_live > g_peak) g_peak = g_live;
+    return block + kFront;
+}
+
+void Release(void* p) noexcept {
+    if (p == nullptr) return;
+    auto* block = static_cast<unsigned char*>(p) - kFront;
+    g_live -= *reinterpret_cast<size_t*>(block);
+    std::free(block);
+}
+
+void* AllocateOrThrow(size_t size) {
+    void* p = Allocate(size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+}  // namespace
+
+void* operator new(size_t size) { return AllocateOrThrow(size); }
+void* operator new[](size_t size) { return AllocateOrThrow(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+
+using namespace win;
+
+namespace {
+
+// The platform's scaling of a whole image, written out plainly: each target pixel ANDs the
+// source pixels of its rectangle (per axis: enlarging, the one under the target's centre;
+// shrinking, those whose centres fall in it).
+std::vector<int32_t> SourcesOf(int32_t d, int32_t from, int32_t to) {
+    std::vector<int32_t> sources;
+    if (from <= to) return {static_cast<int32_t>((2 * int64_t{d} + 1) * from / (2 * int64_t{to}))};
+    for (int32_t s = 0; s < from; ++s) {
+        if (((2 * int64_t{s} + 1) * to - 1) / (2 * int64_t{from}) == d) sources.push_back(s);
+    }
+    return sources;
+}
+
+IconImage ScaledPlainly(const IconImage& source, int32_t width, int32_t height) {
+    IconImage out;
+    out.width = width;
+    out.height = height;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            uint32_t colour = 0xFFFFFFFFu;
+            uint8_t mask = 1;
+            for (int32_t sy : SourcesOf(y, source.height, height)) {
+                for (int32_t sx : SourcesOf(x, source.width, width)) {
+                    colour &= source.colour[static_cast<size_t>(sy) * static_cast<size_t>(source.width) + static_cast<size_t>(sx)];
+                    mask &= source.andMask[static_cast<size_t>(sy) * static_cast<size_t>(source.width) + static_cast<size_t>(sx)];
+                }
+            }
+            out.colour.push_back(colour);
+            out.andMask.push_back(mask);
+        }
+    }
+    return out;
+}
+
+class LargeImages : public test_icons::NoHandlesLeft {};
+
+TEST_F(LargeImages, ACallHoldsTheIconItMakesAndARowNeverTheWholeImage) {
+    // 1024 x 1024 images of every depth, with and without bit fields and mask, and a PNG, each
+    // shared by the groups of a DLL in memory (so no file piece is held either). Decoding one
+    // whole, as before, held its 1 M pixels two and three times over: 4 to 10 MiB.
+    for (const auto& [name, image] : crafted::LargeImages(1024)) {
+        SCOPED_TRACE(name);
+        const crafted::Bytes dll = crafted::PeFileOf(2, image);
+        const size_t before = g_live;
+        g_peak = g_live;
+        const HICON icon = icons::ExtractIconFromBytes({dll.data(), dll.size()}, 0);
+        const size_t peak = g_peak - before;
+        if (name.find("1bit-bitfields") != std::string::npos) {
+            EXPECT_EQ(icon, 0u);  // bit fields are only for 16 and 32 bits
+        } else {
+            EXPECT_NE(icon, 0u);
+        }
+        if (icon != 0) DestroyIcon(icon);
+        // The 32 x 32 icon in both views, its handle, and a source row or two: under 64 KiB.
+        EXPECT_LE(peak, 64u * 1024);
+    }
+}
+
+TEST_F(LargeImages, ScaledWhileDecodedEqualsDecodedWholeThenScaled) {
+    // Every depth and layout at sizes that shrink, enlarge, or do one along each axis.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1024, 1024}, {100, 37}, {20, 300}, {7, 5}, {33, 31}};
+    for (const auto& [width, height] : sizes) {
+        std::vector<crafted::Named> images;
+        for (uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+            images.push_back({std::to_string(bits) + " bits", crafted::NoiseBitmap(width, height, bits, false)});
+        }
+        images.push_back({"16 bits, bit fields", crafted::NoiseBitmap(width, height, 16, true)});
+        images.push_back({"32 bits, bit fields", crafted::NoiseBitmap(width, height, 32, true)});
+        images.push_back({"32 bits, no mask", crafted::NoiseBitmap(width, height, 32, false, false)});
+        images.push_back({"PNG", crafted::PngStream({.width = width, .height = height})});
+        for (const auto& [what, image] : images) {
+            SCOPED_TRACE(testing::Message() << what << ", " << width << " x " << height);
+            icons::DecodedImage whole, scaled;
+            ASSERT_TRUE(icons::DecodeImage({image.data(), image.size()}, &whole));
+            ASSERT_TRUE(icons::DecodeImage({image.data(), image.size()}, &scaled, {.width = 32, .height = 32}));
+            ASSERT_EQ(whole.image.width, static_cast<int32_t>(width));
+            const IconImage expected = ScaledPlainly(whole.image, 32, 32);
+            EXPECT_EQ(scaled.image.colour, expected.colour);
+            EXPECT_EQ(scaled.image.andMask, expected.andMask);
+            EXPECT_EQ(scaled.image.alphaChannel, whole.image.alphaChannel);
+            EXPECT_EQ(scaled.image.pixels.size(), 32u * 32u);
+        }
+    }
+}
+
+}  // namespace
