@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/shell/icon_reader.h"
 
@@ -209,7 +210,10 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
     const auto columns = static_cast<uint32_t>(width);
     std::vector<uint32_t> colourRow(columns);
     std::vector<uint8_t> maskRow(columns, 0);
-    uint32_t alphaBits = 0;  // the alpha bytes of every 32-bit pixel, ORed
+    uint32_t alphaBits = 0;  // every 32-bit pixel as it goes to the scaling, ORed
+    // The alpha of a pixel that went to the scaling: through the channel's table when the pixels
+    // go there as stored (bit fields), as it stands otherwise.
+    auto alphaOf = [](uint32_t argb) { return argb >> 24; };
     auto decode = [&](auto pixel) {
         for (int32_t y = 0; y < height; ++y) {
             const uint64_t fromBottom = static_cast<uint64_t>(height - 1 - y);
@@ -227,12 +231,20 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
             scaled.Row(y, colourRow.data(), maskRow.data());
         }
     };
-    // The channels' tables are made only for the depths that read through masks.
+    // The channels' tables are made only for the depths that read through masks. Reading a
+    // channel only picks and copies bits of the stored value (its mask, shift and the table's
+    // widening to 8 bits), so it gives the same colour whether the values are ANDed (as the
+    // scaling does) before or after it: the stored values go to the scaling as they are, and
+    // only the target's pixels are read through the tables.
+    std::optional<Channel> red, green, blue, alpha;
     auto decodeThroughMasks = [&](auto value, bool withAlpha) {
-        const Channel red(masks[0]), green(masks[1]), blue(masks[2]), alpha(withAlpha ? masks[3] : 0);
-        decode([&](const uint8_t* row, uint32_t x) {
-            const uint32_t v = value(row, x);
-            return Argb(withAlpha ? alpha.Read(v) : 0xFF, red.Read(v), green.Read(v), blue.Read(v));
+        red.emplace(masks[0]);
+        green.emplace(masks[1]);
+        blue.emplace(masks[2]);
+        alpha.emplace(withAlpha ? masks[3] : 0);
+        decode(value);
+        scaled.MapColours([&](uint32_t v) {
+            return Argb(withAlpha ? alpha->Read(v) : 0xFF, red->Read(v), green->Read(v), blue->Read(v));
         });
     };
     switch (bits) {
@@ -274,7 +286,7 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
 
     // A 32-bit image whose alpha is all zero has no alpha channel. A 32-bit image with alpha may
     // lack the AND mask: every pixel counts as shown by it, and its alpha decides what is drawn.
-    const bool useAlpha = bits == 32 && (alphaBits >> 24) != 0;
+    const bool useAlpha = bits == 32 && (alpha ? alpha->Read(alphaBits) : alphaOf(alphaBits)) != 0;
     if (!useAlpha && !hasMask) return false;
     out->image = scaled.Take(useAlpha);
     out->blackAndWhite = blackAndWhite;

@@ -210,6 +210,12 @@ public:
     // Source row y (0 at the top) of sourceWidth colours and AND-mask values (0 or 1); the rows
     // come in order, each once.
     void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
+    // Rewrites the colour of every target pixel made so far through convert: for rows given as
+    // stored values that a bit-picking read (AND-preserving) turns into colours.
+    template <class Convert>
+    void MapColours(Convert convert) {
+        for (uint32_t& c : image_.colour) c = convert(c);
+    }
     // The image made of the rows given, with its drawn view formed (FormDrawnView);
     // alphaChannel says whether the colour's top byte is an alpha channel.
     IconImage Take(bool alphaChannel);
