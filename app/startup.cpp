@@ -4,23 +4,8 @@
 #include "mainwindow/form1.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/vcl.h"
-#include "platform/win/messages.h"
-#include "platform/win/window.h"
 
 namespace app {
-
-namespace {
-
-// One drop of `files` on the window, at the top-left point of its client area (where a drop
-// lands makes no difference to the main window). The handle is released afterwards whether or
-// not the receiver finished it; finishing a finished handle does nothing.
-void DropOn(win::HWND window, const std::vector<std::string>& files) {
-    const win::HDROP drop = win::CreateDropHandle(files, win::POINT{0, 0}, true);
-    win::SendMessageA(window, win::WM_DROPFILES, drop, 0);
-    win::DragFinish(drop);
-}
-
-}  // namespace
 
 int RunProgram(const std::vector<std::string>& files) {
     using vcl::Application;
@@ -33,7 +18,9 @@ int RunProgram(const std::vector<std::string>& files) {
     if (!files.empty() && !Application->Terminated()) {
         // Files are dropped on a window that is on the screen.
         Form1->SetVisible(true);
-        DropOn(Form1->Handle(), files);
+        // A drop at the top-left point of its client area: where a drop lands makes no
+        // difference to the main window.
+        win::DropFilesOn(Form1->Handle(), files, win::POINT{0, 0}, true);
     }
     Application->Run();
 

@@ -8,8 +8,6 @@
 #include "platform/qt/qt_forms.h"
 #include "platform/qt/uri_list.h"
 #include "platform/shell/shell.h"
-#include "platform/win/messages.h"
-#include "platform/win/window.h"
 
 namespace qtws {
 
@@ -117,12 +115,7 @@ void DropTarget::DragEvent(QWidget* over, QEvent* event) {
 void DropTarget::Deliver(ws::PeerId form, const std::vector<std::string>& paths, int x, int y, bool inClient) {
     Peer* p = peers_.Find(form);
     if (!p || p->state.window == 0) return;
-    const win::HWND window = p->state.window;
-    const win::HDROP drop = win::CreateDropHandle(paths, win::POINT{x, y}, inClient);
-    win::SendMessageA(window, win::WM_DROPFILES, drop, 0);
-    // A procedure that does not handle drops leaves the handle alive; it is released here.
-    // Finishing a handle that the receiver has finished does nothing: numbers are not reused.
-    win::DragFinish(drop);
+    win::DropFilesOn(p->state.window, paths, win::POINT{x, y}, inClient);
 }
 
 }  // namespace qtws

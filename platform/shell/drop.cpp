@@ -5,6 +5,8 @@
 #include <unordered_set>
 
 #include "platform/shell/shell.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 namespace win {
 namespace {
@@ -53,6 +55,12 @@ HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool 
     HDROP handle = ++nextDrop;
     drops().emplace(handle, Drop{paths, point, inClientArea});
     return handle;
+}
+
+void DropFilesOn(HWND wnd, const std::vector<std::string>& paths, POINT point, bool inClientArea) {
+    const HDROP drop = CreateDropHandle(paths, point, inClientArea);
+    SendMessageA(wnd, WM_DROPFILES, drop, 0);
+    DragFinish(drop);
 }
 
 size_t LiveDropCount() { return drops().size(); }

@@ -27,6 +27,10 @@ void DragFinish(HDROP drop);
 // For the window system that delivers drops.
 bool WindowAcceptsDrops(HWND wnd);
 HDROP CreateDropHandle(const std::vector<std::string>& paths, POINT point, bool inClientArea);
+// One drop of `paths` on `wnd`: a new handle sent with WM_DROPFILES through the window's current
+// procedure, then released. A procedure that does not handle drops leaves the handle alive, and
+// finishing a handle that the receiver has finished does nothing (numbers are not reused).
+void DropFilesOn(HWND wnd, const std::vector<std::string>& paths, POINT point, bool inClientArea);
 size_t LiveDropCount();
 
 }  // namespace win
