@@ -13,6 +13,7 @@
 // inflating the rows of the 1024 x 1024 PNG is timed too: the floor of a page of such images.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,8 +143,8 @@ void PrintCraftedWork(const std::vector<std::string>& paths) {
 
 // zlib alone inflating the compressed rows of the 1024 x 1024 PNG of the crafted shapes (its IDAT
 // chunks' data, joined): what a call on such an image cannot do without.
-void BM_ZlibInflate1024Png(benchmark::State& state) {
-    const crafted::Bytes png = crafted::PngStream({.width = 1024, .height = 1024});
+// The data of a PNG's IDAT chunks, joined: its zlib stream.
+crafted::Bytes IdatStream(const crafted::Bytes& png) {
     crafted::Bytes stream;
     for (size_t at = 8; at + 12 <= png.size();) {
         const size_t length = (size_t{png[at]} << 24) | (size_t{png[at + 1]} << 16) | (size_t{png[at + 2]} << 8) | png[at + 3];
@@ -152,6 +154,11 @@ void BM_ZlibInflate1024Png(benchmark::State& state) {
         }
         at += 12 + length;
     }
+    return stream;
+}
+
+void BM_ZlibInflate1024Png(benchmark::State& state) {
+    const crafted::Bytes stream = IdatStream(crafted::PngStream({.width = 1024, .height = 1024}));
     std::vector<uint8_t> rows(crafted::PngRowBytes(1024, 1024));
     for (auto _ : state) {
         uLongf size = rows.size();
@@ -163,6 +170,28 @@ void BM_ZlibInflate1024Png(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ZlibInflate1024Png)->Unit(benchmark::kMillisecond);
+
+// ISA-L alone inflating the same rows, as the decoder does (a raw deflate stream after the
+// 2-byte zlib header, no checksum): the floor of a call on such an image.
+void BM_IsalInflate1024Png(benchmark::State& state) {
+    const crafted::Bytes stream = IdatStream(crafted::PngStream({.width = 1024, .height = 1024}));
+    std::vector<uint8_t> rows(crafted::PngRowBytes(1024, 1024));
+    auto inflater = std::make_unique<inflate_state>();
+    for (auto _ : state) {
+        isal_inflate_init(inflater.get());
+        inflater->crc_flag = ISAL_DEFLATE;
+        inflater->next_in = const_cast<uint8_t*>(stream.data() + 2);
+        inflater->avail_in = static_cast<uint32_t>(stream.size() - 2);
+        inflater->next_out = rows.data();
+        inflater->avail_out = static_cast<uint32_t>(rows.size());
+        if (isal_inflate(inflater.get()) < 0 || inflater->total_out != rows.size()) {
+            state.SkipWithError("the rows did not inflate");
+            break;
+        }
+        benchmark::DoNotOptimize(rows.data());
+    }
+}
+BENCHMARK(BM_IsalInflate1024Png)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -210,6 +210,28 @@ public:
     // Source row y (0 at the top) of sourceWidth colours and AND-mask values (0 or 1); the rows
     // come in order, each once.
     void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
+    // The same row given by `combine(first, count, &colour, &mask)`, which combines `count`
+    // source pixels from `first` on with AND (the colour bit by bit, the mask as 0 or 1; all
+    // ones and 1 for none): for a decoder that combines its stored pixels faster than it hands
+    // each one out.
+    template <class Combine>
+    void RowBy(int32_t y, Combine combine) {
+        const auto width = static_cast<size_t>(image_.width);
+        if (same_) {
+            for (size_t x = 0; x < width; ++x) {
+                uint32_t c = 0;
+                uint8_t m = 0;
+                combine(static_cast<int32_t>(x), 1, &c, &m);
+                image_.colour.push_back(c);
+                image_.andMask.push_back(m);
+            }
+            return;
+        }
+        const Run targets = targetRows_[static_cast<size_t>(y)];
+        if (targets.count == 0) return;
+        for (size_t x = 0; x < width; ++x) combine(columns_[x].first, columns_[x].count, &colourRow_[x], &maskRow_[x]);
+        IntoTargetRows(targets);
+    }
     // Rewrites the colour of every target pixel made so far through convert: for rows given as
     // stored values that a bit-picking read (AND-preserving) turns into colours.
     template <class Convert>
@@ -228,6 +250,8 @@ private:
     };
     // For each target position along an axis, the source positions it takes.
     static std::vector<Run> AxisRuns(int32_t from, int32_t to);
+    // Combines colourRow_ and maskRow_, a source row combined along x, into the target rows.
+    void IntoTargetRows(Run targets);
 
     bool same_;
     std::vector<Run> columns_;     // by target column: its source columns

@@ -82,6 +82,11 @@ void ScaledImage::Row(int32_t y, const uint32_t* colour, const uint8_t* andMask)
         colourRow_[x] = c;
         maskRow_[x] = m;
     }
+    IntoTargetRows(targets);
+}
+
+void ScaledImage::IntoTargetRows(Run targets) {
+    const auto width = static_cast<size_t>(image_.width);
     for (int32_t d = targets.first; d < targets.first + targets.count; ++d) {
         uint32_t* c = image_.colour.data() + static_cast<size_t>(d) * width;
         uint8_t* m = image_.andMask.data() + static_cast<size_t>(d) * width;

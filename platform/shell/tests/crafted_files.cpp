@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace crafted {
@@ -336,7 +337,7 @@ Bytes PngStream(const PngShape& s) {
     Bytes header;
     PutBigEndian(header, s.width);
     PutBigEndian(header, s.height);
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8-bit RGBA, not interlaced
+    header.insert(header.end(), {8, static_cast<uint8_t>(s.alpha ? 6 : 2), 0, 0, 0});  // 8-bit RGBA or RGB, not interlaced
     PutChunk(png, "IHDR", header);
     const Bytes text = s.texts > 0 ? Deflated(s.textBytes, 'A') : Bytes{};
     for (uint32_t i = 0; i < s.texts; ++i) {
@@ -358,13 +359,33 @@ Bytes PngStream(const PngShape& s) {
     }
     Bytes rows;
     rows.reserve(static_cast<size_t>(PngRowBytes(s.width, s.height)));
+    const size_t bpp = s.alpha ? 4 : 3;
+    Bytes prior(s.width * bpp, 0), raw;
     for (uint32_t y = 0; y < s.height; ++y) {
-        rows.push_back(0);  // no filter
+        raw.clear();
         for (uint32_t x = 0; x < s.width; ++x) {
             const uint32_t p = PngPixel(x, y);
-            rows.insert(rows.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8),
-                                     static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 24)});
+            raw.insert(raw.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
+            if (s.alpha) raw.push_back(static_cast<uint8_t>(p >> 24));
         }
+        rows.push_back(s.filter);
+        for (size_t i = 0; i < raw.size(); ++i) {
+            const int a = i >= bpp ? raw[i - bpp] : 0, b = prior[i], c = i >= bpp ? prior[i - bpp] : 0;
+            int predicted = 0;
+            switch (s.filter) {
+            case 1: predicted = a; break;
+            case 2: predicted = b; break;
+            case 3: predicted = (a + b) / 2; break;
+            case 4: {
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            default: break;
+            }
+            rows.push_back(static_cast<uint8_t>(raw[i] - predicted));
+        }
+        prior = raw;
     }
     const Bytes stream = Deflate(rows, s.trailingBytes, s.complete);
     for (size_t at = 0; at < stream.size(); at += s.idatBytes) {
@@ -412,6 +433,8 @@ std::vector<Named> LargeImages(uint32_t side) {
     }
     images.push_back({size + "-32bit-nomask", NoiseBitmap(side, side, 32, false, false)});
     images.push_back({size + "-png", PngStream({.width = side, .height = side})});
+    images.push_back({size + "-png-rgb", PngStream({.width = side, .height = side, .alpha = false})});
+    images.push_back({size + "-png-paeth", PngStream({.width = side, .height = side, .filter = 4})});
     return images;
 }
 

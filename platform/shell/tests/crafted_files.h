@@ -70,11 +70,13 @@ struct PngShape {
     uint64_t trailingBytes = 0;
     uint32_t idatBytes = 64u << 10;
     bool complete = true;
+    bool alpha = true;   // 8-bit RGBA; else 8-bit RGB, the picture's alpha dropped
+    uint8_t filter = 0;  // the filter type of every row: 0 none, 1 sub, 2 up, 3 average, 4 Paeth
 };
 Bytes PngStream(const PngShape& shape);
 // The pixel (0xAARRGGBB) of PngStream's picture at (x, y).
 uint32_t PngPixel(uint32_t x, uint32_t y);
-// The bytes of the filtered rows of PngStream's picture: what a decoder needs to inflate.
+// The bytes of the filtered rows of PngStream's RGBA picture: what a decoder needs to inflate.
 uint64_t PngRowBytes(uint32_t width, uint32_t height);
 
 // A bitmap image of `width` x `height` at `bits` per pixel whose pixels, colour table and AND

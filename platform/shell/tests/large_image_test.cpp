@@ -113,8 +113,11 @@ TEST_F(LargeImages, ACallHoldsTheIconItMakesAndARowNeverTheWholeImage) {
             EXPECT_NE(icon, 0u);
         }
         if (icon != 0) DestroyIcon(icon);
-        // The 32 x 32 icon in both views, its handle, and a source row or two: under 64 KiB.
-        EXPECT_LE(peak, 64u * 1024);
+        // The 32 x 32 icon in both views, its handle, and a source row or two: under 64 KiB. A
+        // PNG image adds its inflater's state (85 KiB, most of it room for the last 64 KiB
+        // inflated) and its buffer of inflated rows (64 KiB).
+        const bool png = name.find("png") != std::string::npos;
+        EXPECT_LE(peak, png ? 224u * 1024 : 64u * 1024);
     }
 }
 
@@ -130,6 +133,11 @@ TEST_F(LargeImages, ScaledWhileDecodedEqualsDecodedWholeThenScaled) {
         images.push_back({"32 bits, bit fields", crafted::NoiseBitmap(width, height, 32, true)});
         images.push_back({"32 bits, no mask", crafted::NoiseBitmap(width, height, 32, false, false)});
         images.push_back({"PNG", crafted::PngStream({.width = width, .height = height})});
+        images.push_back({"PNG, RGB", crafted::PngStream({.width = width, .height = height, .alpha = false})});
+        for (uint8_t filter = 1; filter <= 4; ++filter) {
+            images.push_back({"PNG, filter " + std::to_string(filter),
+                              crafted::PngStream({.width = width, .height = height, .filter = filter})});
+        }
         for (const auto& [what, image] : images) {
             SCOPED_TRACE(testing::Message() << what << ", " << width << " x " << height);
             icons::DecodedImage whole, scaled;

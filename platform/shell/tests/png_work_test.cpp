@@ -1,10 +1,13 @@
-// PNG images cost their picture: what zlib inflates during a call is measured here, beside the
-// decoder, by standing in for zlib's inflate in this test program (libpng's calls to it come
-// here first, and are passed on), so the tests count the bytes that really came out of zlib,
-// whatever the decoder reports. Text chunks are never inflated; compressed data after the last
-// row is never inflated; and every kind of PNG still decodes as libpng's own reader reads it.
+// PNG images cost their picture: what is inflated during a call is measured here, beside the
+// decoder, by standing in for both inflaters in this test program (ISA-L's, which inflates the
+// image data, and zlib's, which libpng would use for any compressed chunk it read): every call
+// to either comes here first and is passed on, so the tests count the bytes that really came
+// out of them, whatever the decoder reports. Text chunks are never inflated; compressed data
+// after the last row is never inflated; and every kind of PNG still decodes as libpng's own
+// reader reads it.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <isa-l/igzip_lib.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -19,16 +22,26 @@
 #include "platform/shell/tests/icon_builders.h"
 
 namespace {
-uint64_t g_inflated = 0;  // bytes that zlib's inflate has put out in this process
+uint64_t g_inflated = 0;  // bytes that either inflater has put out in this process
 }
 
-// Every inflate of this process, libpng's included, comes here and is passed on to zlib's.
+// Every zlib inflate of this process, libpng's included, comes here and is passed on.
 extern "C" int inflate(z_streamp stream, int flush) {
     using Inflate = int (*)(z_streamp, int);
     static const auto real = reinterpret_cast<Inflate>(dlsym(RTLD_NEXT, "inflate"));
     const uLong before = stream->total_out;
     const int result = real(stream, flush);
     g_inflated += stream->total_out - before;
+    return result;
+}
+
+// Every ISA-L inflate of this process comes here and is passed on.
+extern "C" int isal_inflate(inflate_state* state) {
+    using Inflate = int (*)(inflate_state*);
+    static const auto real = reinterpret_cast<Inflate>(dlsym(RTLD_NEXT, "isal_inflate"));
+    const uint32_t before = state->total_out;
+    const int result = real(state);
+    g_inflated += state->total_out - before;
     return result;
 }
 
