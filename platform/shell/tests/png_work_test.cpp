@@ -162,12 +162,94 @@ TEST_F(PngWork, ImagesWhoseRowsAreNotAllThereGiveNoIcon) {
     }
 }
 
+// The offsets of a PNG's chunks of type `type`.
+std::vector<size_t> ChunksOf(const crafted::Bytes& png, const char* type) {
+    std::vector<size_t> found;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::equal(type, type + 4, png.begin() + static_cast<std::ptrdiff_t>(at + 4))) found.push_back(at);
+        at += 12 + length;
+    }
+    return found;
+}
+// Sets the checksum of the chunk at `at` right for its type and data.
+void Recheck(crafted::Bytes& png, size_t at) {
+    const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+    const auto crc = static_cast<uint32_t>(crc32(0, png.data() + at + 4, static_cast<uInt>(length + 4)));
+    for (int i = 0; i < 4; ++i) png[at + 8 + length + static_cast<size_t>(i)] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+}
+// Rewrites the zlib header at the start of the first IDAT chunk's data (checked again).
+crafted::Bytes WithZlibHeader(uint8_t method, uint8_t flags) {
+    crafted::Bytes png = crafted::PngStream({});
+    const size_t idat = ChunksOf(png, "IDAT").at(0);
+    flags = static_cast<uint8_t>((flags & 0xE0) | (31 - (method * 256 + (flags & 0xE0)) % 31) % 31);
+    png[idat + 8] = method;
+    png[idat + 9] = flags;
+    Recheck(png, idat);
+    return png;
+}
+
+TEST_F(PngWork, ImageDataInAnyChunkingDecodesAndDamagedDataGivesNoIcon) {
+    // One byte per IDAT chunk, the zlib header split across two: the picture as ever.
+    {
+        Call call(crafted::IconFileOf(crafted::PngStream({.idatBytes = 1})));
+        ExpectPicture(call.icon);
+        EXPECT_EQ(call.inflated, crafted::PngRowBytes(32, 32));
+    }
+    const crafted::Bytes split = crafted::PngStream({.idatBytes = 512});
+    const size_t second = ChunksOf(split, "IDAT").at(1);
+    const struct {
+        const char* what;
+        crafted::Bytes png;
+    } cases[] = {
+        {"a filter type that does not exist", crafted::PngStream({.filter = 5})},
+        {"a zlib method other than deflate", WithZlibHeader(0x77, 0xDA)},
+        {"a zlib window over 32 KiB", WithZlibHeader(0x88, 0xDA)},
+        {"a preset dictionary", WithZlibHeader(0x78, 0xDA | 0x20)},
+        {"a zlib header whose check bits are wrong",
+         [] {
+             crafted::Bytes png = crafted::PngStream({});
+             const size_t idat = ChunksOf(png, "IDAT").at(0);
+             png[idat + 9] ^= 0x01;
+             Recheck(png, idat);
+             return png;
+         }()},
+        {"a chunk between the IDAT chunks before the last row",
+         [&] {
+             crafted::Bytes png = split;
+             const uint8_t text[] = {0, 0, 0, 1, 't', 'E', 'X', 't', 'a', 0, 0, 0, 0};
+             png.insert(png.begin() + static_cast<std::ptrdiff_t>(second), std::begin(text), std::end(text));
+             Recheck(png, second);
+             return png;
+         }()},
+        {"an IDAT chunk before the last row with its checksum wrong",
+         [&] {
+             crafted::Bytes png = split;
+             png[second - 1] ^= 0xFF;
+             return png;
+         }()},
+        {"an IDAT chunk whose length is over 2^31 - 1",
+         [&] {
+             crafted::Bytes png = split;
+             png[second] = 0x80;
+             return png;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Call call(crafted::IconFileOf(c.png));
+        EXPECT_EQ(call.icon, 0u);
+        EXPECT_LE(call.inflated, crafted::PngRowBytes(32, 32));
+    }
+}
+
 // --- Every kind of PNG decodes as libpng's sequential reader reads it ---
 
 struct Format {
     int colourType;
     int bitDepth;
     bool transparency;  // a tRNS chunk (for grey, RGB and palette images)
+    bool shortPalette = false;  // a palette of fewer colours than the pixels' indices reach
 };
 
 // A PNG of the format, interlaced or not, whose samples are a pattern of the coordinates.
@@ -187,10 +269,11 @@ crafted::Bytes Encode(const Format& f, uint32_t width, uint32_t height, bool int
             o->insert(o->end(), data, data + length);
         },
         [](png_structp) {});
+    png_set_check_for_invalid_index(png, 0);  // a short palette's indices are written as they are
     png_set_IHDR(png, info, width, height, f.bitDepth, f.colourType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
-    const int entries = 1 << (f.bitDepth < 8 ? f.bitDepth : 8);
+    const int entries = (1 << (f.bitDepth < 8 ? f.bitDepth : 8)) / (f.shortPalette ? 3 : 1);
     std::vector<png_color> palette(static_cast<size_t>(entries));
     if (f.colourType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < entries; ++i) {
@@ -265,6 +348,7 @@ std::vector<uint32_t> ReadSequentially(const crafted::Bytes& bytes) {
         std::copy_n(r->bytes->data() + r->at, length, out);
         r->at += length;
     });
+    png_set_check_for_invalid_index(png, 0);
     png_read_info(png, info);
     png_set_expand(png);
     png_set_strip_16(png);
@@ -294,6 +378,7 @@ TEST_F(PngWork, EveryColourTypeDepthAndInterlacingDecodesAsLibpngReadsIt) {
         {PNG_COLOR_TYPE_PALETTE, 1, false},     {PNG_COLOR_TYPE_PALETTE, 2, true},
         {PNG_COLOR_TYPE_PALETTE, 4, true},      {PNG_COLOR_TYPE_PALETTE, 8, false},
         {PNG_COLOR_TYPE_PALETTE, 8, true},
+        {PNG_COLOR_TYPE_PALETTE, 2, true, true},  {PNG_COLOR_TYPE_PALETTE, 8, false, true},
     };
     // Sizes with empty passes (1 x 1, 2 x 1, 1 x 5), odd ones, and the standard size.
     const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 1}, {1, 5}, {3, 2}, {7, 9}, {13, 17}, {32, 32}};
