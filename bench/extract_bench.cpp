@@ -193,6 +193,25 @@ void BM_IsalInflate1024Png(benchmark::State& state) {
 }
 BENCHMARK(BM_IsalInflate1024Png)->Unit(benchmark::kMillisecond);
 
+// The decoder on 1024 x 1024 PNG images in memory, scaled to 32 x 32 as they are decoded: the
+// shapes' images without the file around them. Beside ISA-L alone, what decoding adds.
+void BM_DecodePng1024(benchmark::State& state, crafted::PngShape shape) {
+    const crafted::Bytes png = crafted::PngStream(shape);
+    for (auto _ : state) {
+        win::icons::DecodedImage decoded;
+        if (!win::icons::DecodePngImage({png.data(), png.size()}, &decoded, {.width = 32, .height = 32})) {
+            state.SkipWithError("no picture");
+            break;
+        }
+        benchmark::DoNotOptimize(decoded.image.colour.data());
+    }
+}
+BENCHMARK_CAPTURE(BM_DecodePng1024, rgba, crafted::PngShape{.width = 1024, .height = 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePng1024, rgb, crafted::PngShape{.width = 1024, .height = 1024, .alpha = false})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DecodePng1024, rgba_paeth, crafted::PngShape{.width = 1024, .height = 1024, .filter = 4})
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -210,6 +210,10 @@ public:
     // Source row y (0 at the top) of sourceWidth colours and AND-mask values (0 or 1); the rows
     // come in order, each once.
     void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
+    // The same row given as 32-bit pixels, little-endian from `bytes`, whose top byte is an
+    // alpha channel: the AND mask is 1 wherever the alpha is below 255. Shrinking, the rows of a
+    // target row are first combined whole, column by column, and then along x once.
+    void AlphaRow(int32_t y, const uint8_t* bytes);
     // The same row given by `combine(first, count, &colour, &mask)`, which combines `count`
     // source pixels from `first` on with AND (the colour bit by bit, the mask as 0 or 1; all
     // ones and 1 for none): for a decoder that combines its stored pixels faster than it hands
@@ -253,7 +257,17 @@ private:
     // Combines colourRow_ and maskRow_, a source row combined along x, into the target rows.
     void IntoTargetRows(Run targets);
 
+    // Combines the band (bandColour_, bandOpaque_) along x into the target rows `targets`, and
+    // empties it.
+    void FlushBand(Run targets);
+
     bool same_;
+    int32_t sourceWidth_;
+    int32_t sourceHeight_;
+    // AlphaRow's source rows of the current target row, combined column by column: the colours
+    // ANDed, and all ones where any pixel is opaque.
+    std::vector<uint32_t> bandColour_;
+    std::vector<uint32_t> bandOpaque_;
     std::vector<Run> columns_;     // by target column: its source columns
     std::vector<Run> targetRows_;  // by source row: the target rows that take it
     std::vector<uint32_t> colourRow_;

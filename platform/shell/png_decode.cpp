@@ -320,6 +320,54 @@ void PaethPixels(const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t l
 }
 #endif
 
+// The Paeth filter undone on two rows at once, for pixels of 3 or 4 bytes. A pixel needs the one
+// before it, so a row is a chain of dependent steps; two rows side by side share one chain of
+// vector steps: at step i, the first row's pixel i in the low half and the second row's pixel
+// i - 1, whose pixels above were made by the step before, in the high half.
+template <size_t bpp>
+void PaethTwoRows(const uint8_t* first, const uint8_t* second, const uint8_t* prior, uint8_t* out1, uint8_t* out2,
+                  uint32_t columns) {
+    const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
+    auto bytes = [](const uint8_t* p) {
+        uint32_t v = 0;
+        std::memcpy(&v, p, bpp);
+        return _mm_cvtsi32_si128(static_cast<int>(v));
+    };
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    auto store = [](uint8_t* p, __m128i v) {
+        const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+        std::memcpy(p, &packed, bpp);
+    };
+    __m128i a = zero, c = zero;  // left and above-left of both halves
+    // One step: `above` is the bytes of the prior row's pixel i, `in` the two filtered pixels'
+    // bytes (the first row's i, then the second row's i - 1); gives both new pixels' bytes.
+    auto step = [&](__m128i above, __m128i in) {
+        // Above the second row's pixel: the first row's pixel i - 1, the low half of a.
+        const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi8(above, zero), a);
+        const __m128i toA = _mm_sub_epi16(b, c), toB = _mm_sub_epi16(a, c);
+        const __m128i pa = abs16(toA), pb = abs16(toB), pc = abs16(_mm_add_epi16(toA, toB));
+        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+        const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        a = _mm_and_si128(_mm_add_epi16(_mm_unpacklo_epi8(in, zero), predicted), low);
+        c = b;
+        return _mm_packus_epi16(a, zero);
+    };
+    // The first row's first pixel alone: the second row has no pixel before its first, so its
+    // left pixel stays nothing.
+    store(out1, step(bytes(prior), bytes(first)));
+    a = _mm_move_epi64(a);
+    for (uint32_t i = 1; i < columns; ++i) {
+        const __m128i made = step(bytes(prior + i * bpp), _mm_unpacklo_epi32(bytes(first + i * bpp), bytes(second + (i - 1) * bpp)));
+        store(out1 + i * bpp, made);
+        store(out2 + (i - 1) * bpp, _mm_srli_si128(made, 4));
+    }
+    // The second row's last pixel alone.
+    const __m128i made = step(zero, _mm_unpacklo_epi32(zero, bytes(second + (columns - 1) * bpp)));
+    store(out2 + (columns - 1) * bpp, _mm_srli_si128(made, 4));
+}
+
 // Undoes a row's filter: `row` holds the filter byte and then `length` bytes, `prior` the
 // previous row of the pass unfiltered (zeros for its first), `out` receives this one. False for
 // a filter that does not exist.
@@ -384,7 +432,49 @@ public:
             if (!Unfilter(row, priorRow_, current_.data(), length, bpp_)) return false;
             unfiltered = current_.data();
         }
-        left_ -= length + 1;
+        Use(unfiltered);
+        if (unfiltered == current_.data()) {
+            std::swap(prior_, current_);
+            priorRow_ = prior_.data();
+        } else {
+            priorRow_ = unfiltered;
+        }
+        Advance();
+        return true;
+    }
+    // Whether the rows went to the scaling as R, G, B, A words (AlphaRow), whose red and blue
+    // are the wrong way round for the platform's 0xAARRGGBB.
+    bool SwapsRedAndBlue() const {
+        return !f_.interlaced && f_.bitDepth == 8 && f_.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
+    }
+#ifdef __SSE2__
+    // Whether the next two rows, whose bytes from `rows` on are `available`, can be taken
+    // together: both whole, in the same pass, and Paeth-filtered, with pixels of 3 or 4 bytes.
+    bool TwoPaethRows(const uint8_t* rows, size_t available) const {
+        const size_t length = RowLength();
+        return (bpp_ == 3 || bpp_ == 4) && f_.BitsPerPixel() % 8 == 0 && available >= 2 * length &&
+               row_ + 1 < rowCount_ && rows[0] == 4 && rows[length] == 4;
+    }
+    // Takes the two rows at `rows`, which TwoPaethRows allowed, undoing their filters together.
+    void TakeTwo(const uint8_t* rows) {
+        const size_t length = RowLength() - 1;
+        // The second row goes where the prior row was: each prior byte is read before it.
+        if (bpp_ == 3) {
+            PaethTwoRows<3>(rows + 1, rows + length + 2, priorRow_, current_.data(), prior_.data(), columns_);
+        } else {
+            PaethTwoRows<4>(rows + 1, rows + length + 2, priorRow_, current_.data(), prior_.data(), columns_);
+        }
+        priorRow_ = prior_.data();
+        Use(current_.data());
+        Advance();
+        Use(prior_.data());
+        Advance();
+    }
+#endif
+
+private:
+    // Hands on the current row of the pass, unfiltered.
+    void Use(const uint8_t* unfiltered) {
         const uint32_t y = pass_.y0 + row_ * pass_.dy;
         if (!f_.interlaced) {
             if (!Combined(y, unfiltered)) {
@@ -396,12 +486,11 @@ public:
             uint32_t* line = whole_.data() + size_t{y} * f_.width;
             for (uint32_t i = 0; i < columns_; ++i) line[pass_.x0 + i * pass_.dx] = colour_[i];
         }
-        if (unfiltered == current_.data()) {
-            std::swap(prior_, current_);
-            priorRow_ = prior_.data();
-        } else {
-            priorRow_ = unfiltered;
-        }
+    }
+    // Moves past the current row, to the next pass when it was the last of its own; once all
+    // are there, an interlaced image goes to the scaling.
+    void Advance() {
+        left_ -= RowLength();
         if (++row_ == rowCount_) {
             ++passIndex_;
             StartPass();
@@ -409,9 +498,9 @@ public:
         if (left_ == 0 && f_.interlaced) {
             for (uint32_t r = 0; r < f_.height; ++r) Hand(r, whole_.data() + size_t{r} * f_.width);
         }
-        return true;
     }
 
+public:
     // Copies the prior row to the decoder's own room, when it still lies where it came: before
     // the caller reuses that room.
     void Keep() {
@@ -437,9 +526,9 @@ private:
         }
     }
     // Row y of an 8-bit RGBA image, or of an 8-bit RGB one without a transparent colour, to the
-    // scaling, each run of pixels combined straight from the row's bytes: AND works byte by
-    // byte, so the bytes' order can be put right once per run, and the run's mask is 1 where
-    // none of its pixels is opaque. False for any other image.
+    // scaling, its pixels combined straight from the row's bytes: AND works byte by byte, so the
+    // bytes' order can be put right once the picture is made, and a combined pixel's mask is 1
+    // where none of its pixels is opaque. False for any other image.
     bool Combined(uint32_t y, const uint8_t* row) {
         if (f_.bitDepth != 8 || !(f_.colourType == PNG_COLOR_TYPE_RGB_ALPHA || (f_.colourType == PNG_COLOR_TYPE_RGB && !f_.key))) {
             return false;
@@ -457,34 +546,9 @@ private:
             });
             return true;
         }
-        scaled_->RowBy(static_cast<int32_t>(y), [row](int32_t first, int32_t count, uint32_t* colour, uint8_t* mask) {
-            // The run's pixels as words whose bytes are R, G, B, A in memory order; a pixel is
-            // opaque when its A byte is all ones.
-            const uint8_t* p = row + size_t(first) * 4;
-            int32_t i = 0;
-            uint8_t all[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-            bool opaque = false;
-#ifdef __SSE2__
-            __m128i and4 = _mm_set1_epi32(-1), opaque4 = _mm_setzero_si128();
-            const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-            for (; i + 4 <= count; i += 4) {
-                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size_t(i) * 4));
-                and4 = _mm_and_si128(and4, w);
-                opaque4 = _mm_or_si128(opaque4, _mm_cmpeq_epi32(_mm_and_si128(w, alpha), alpha));
-            }
-            and4 = _mm_and_si128(and4, _mm_shuffle_epi32(and4, _MM_SHUFFLE(1, 0, 3, 2)));
-            and4 = _mm_and_si128(and4, _mm_shuffle_epi32(and4, _MM_SHUFFLE(2, 3, 0, 1)));
-            std::memcpy(all, &and4, 4);
-            opaque = _mm_movemask_epi8(opaque4) != 0;
-#endif
-            for (; i < count; ++i) {
-                const uint8_t* q = p + size_t(i) * 4;
-                for (int k = 0; k < 4; ++k) all[k] &= q[k];
-                opaque = opaque || q[3] == 0xFF;
-            }
-            *colour = uint32_t{all[3]} << 24 | uint32_t{all[0]} << 16 | uint32_t{all[1]} << 8 | all[2];
-            *mask = opaque ? 0 : 1;
-        });
+        // As words whose bytes are R, G, B, A in memory order: red and blue trade places once
+        // the picture is whole (SwapsRedAndBlue).
+        scaled_->AlphaRow(static_cast<int32_t>(y), row);
         return true;
     }
     // Row y of the picture to the scaling. A PNG image has no AND mask: the platform's mask is 1
@@ -557,6 +621,13 @@ bool InflateRows(Bytes image, uint64_t at, Rows& rows) {
             size_t used = 0;
             while (held - used >= rows.RowLength() && rows.left() > 0) {
                 const size_t row = rows.RowLength();
+#ifdef __SSE2__
+                if (rows.TwoPaethRows(buffer.data() + used, held - used)) {
+                    rows.TakeTwo(buffer.data() + used);
+                    used += 2 * row;
+                    continue;
+                }
+#endif
                 if (!rows.Take(buffer.data() + used)) return false;
                 used += row;
             }
@@ -596,6 +667,9 @@ bool DecodePngImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
                        to.height > 0 ? to.height : facts.height);
     Rows rows(header.format, &scaled);
     if (rows.left() == 0 || !InflateRows(image, idat, rows)) return false;
+    if (rows.SwapsRedAndBlue()) {
+        scaled.MapColours([](uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu); });
+    }
     out->image = scaled.Take(true);
     out->blackAndWhite = false;
     return true;

@@ -13,6 +13,10 @@
 // each source row is combined along x into a row of the target's width, which is then combined
 // into every target row that takes that source row. Each source pixel costs one AND.
 #include <algorithm>
+#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "platform/shell/icon_reader.h"
 
@@ -33,7 +37,7 @@ std::vector<ScaledImage::Run> ScaledImage::AxisRuns(int32_t from, int32_t to) {
 }
 
 ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
-    : same_(sourceWidth == width && sourceHeight == height) {
+    : same_(sourceWidth == width && sourceHeight == height), sourceWidth_(sourceWidth), sourceHeight_(sourceHeight) {
     image_.width = width;
     image_.height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -95,6 +99,75 @@ void ScaledImage::IntoTargetRows(Run targets) {
             m[x] &= maskRow_[x];
         }
     }
+}
+
+void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
+    const auto word = [bytes](size_t i) {
+        return uint32_t{bytes[i * 4]} | uint32_t{bytes[i * 4 + 1]} << 8 | uint32_t{bytes[i * 4 + 2]} << 16 |
+               uint32_t{bytes[i * 4 + 3]} << 24;
+    };
+    const auto opaque = [](uint32_t w) { return w >= 0xFF000000u; };
+    const Run targets = same_ ? Run{} : targetRows_[static_cast<size_t>(y)];
+    if (same_ || targets.count != 1) {
+        // Taken as it is, or enlarged: each pixel is its own run.
+        RowBy(y, [&](int32_t first, int32_t count, uint32_t* colour, uint8_t* mask) {
+            uint32_t c = 0xFFFFFFFFu;
+            bool shown = false;
+            for (int32_t i = first; i < first + count; ++i) {
+                c &= word(static_cast<size_t>(i));
+                shown = shown || opaque(word(static_cast<size_t>(i)));
+            }
+            *colour = c;
+            *mask = shown ? 0 : 1;
+        });
+        return;
+    }
+    // Shrinking: this row goes to one target row, with the rows before and after it that go
+    // there too. The band takes it column by column (a loop the compiler makes wide).
+    const auto width = static_cast<size_t>(sourceWidth_);
+    if (bandColour_.empty()) {
+        bandColour_.assign(width, 0xFFFFFFFFu);
+        bandOpaque_.assign(width, 0);
+    }
+    uint32_t* colour = bandColour_.data();
+    uint32_t* shown = bandOpaque_.data();
+    size_t x = 0;
+#ifdef __SSE2__
+    // Four pixels a step; the loop below does what is left over.
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; x + 4 <= width; x += 4) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x * 4));
+        auto* c = reinterpret_cast<__m128i*>(colour + x);
+        auto* o = reinterpret_cast<__m128i*>(shown + x);
+        _mm_storeu_si128(c, _mm_and_si128(_mm_loadu_si128(c), w));
+        _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), _mm_cmpeq_epi32(_mm_and_si128(w, alpha), alpha)));
+    }
+#endif
+    for (; x < width; ++x) {
+        const uint32_t w = word(x);
+        colour[x] &= w;
+        shown[x] |= 0u - static_cast<uint32_t>(opaque(w));
+    }
+    const bool lastOfBand = y + 1 == sourceHeight_ || targetRows_[static_cast<size_t>(y) + 1].first != targets.first ||
+                            targetRows_[static_cast<size_t>(y) + 1].count == 0;
+    if (lastOfBand) FlushBand(targets);
+}
+
+void ScaledImage::FlushBand(Run targets) {
+    const auto width = static_cast<size_t>(image_.width);
+    for (size_t x = 0; x < width; ++x) {
+        const Run run = columns_[x];
+        uint32_t c = 0xFFFFFFFFu, shown = 0;
+        for (int32_t i = run.first; i < run.first + run.count; ++i) {
+            c &= bandColour_[static_cast<size_t>(i)];
+            shown |= bandOpaque_[static_cast<size_t>(i)];
+        }
+        colourRow_[x] = c;
+        maskRow_[x] = shown != 0 ? 0 : 1;
+    }
+    IntoTargetRows(targets);
+    std::fill(bandColour_.begin(), bandColour_.end(), 0xFFFFFFFFu);
+    std::fill(bandOpaque_.begin(), bandOpaque_.end(), 0u);
 }
 
 IconImage ScaledImage::Take(bool alphaChannel) {

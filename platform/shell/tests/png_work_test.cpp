@@ -399,4 +399,25 @@ TEST_F(PngWork, EveryColourTypeDepthAndInterlacingDecodesAsLibpngReadsIt) {
     }
 }
 
+TEST_F(PngWork, EveryFilterOnEveryRowDecodesAsLibpngReadsIt) {
+    // Every row under one filter (so each runs many rows in a row of the same kind), RGBA and
+    // RGB, at sizes from one pixel on: against libpng's reader, pixel for pixel.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 4}, {2, 3}, {5, 4}, {33, 17}, {64, 65}};
+    for (uint8_t filter = 0; filter <= 4; ++filter) {
+        for (bool alpha : {true, false}) {
+            for (const auto& [width, height] : sizes) {
+                SCOPED_TRACE(testing::Message() << "filter " << int{filter} << (alpha ? ", RGBA " : ", RGB ") << width
+                                                << " x " << height);
+                const crafted::Bytes png =
+                    crafted::PngStream({.width = width, .height = height, .alpha = alpha, .filter = filter});
+                const std::vector<uint32_t> expected = ReadSequentially(png);
+                ASSERT_EQ(expected.size(), size_t{width} * height);
+                icons::DecodedImage decoded;
+                ASSERT_TRUE(icons::DecodePngImage({png.data(), png.size()}, &decoded));
+                EXPECT_EQ(decoded.image.colour, expected);
+            }
+        }
+    }
+}
+
 }  // namespace
