@@ -35,6 +35,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVANE_PAETH_AVX2 1
+#endif
 
 #include <algorithm>
 #include <array>
@@ -368,6 +372,85 @@ void PaethTwoRows(const uint8_t* first, const uint8_t* second, const uint8_t* pr
     store(out2 + (columns - 1) * bpp, _mm_srli_si128(made, 4));
 }
 
+#ifdef MORVANE_PAETH_AVX2
+// The Paeth filter undone on four rows at once with AVX2, for pixels of 3 or 4 bytes, where the
+// processor has it: a wave whose front steps back a pixel a row. At step i the vector holds, a
+// quarter each, row k's pixel i - k (its bytes in 16-bit lanes). The pixel above row k's is
+// row k - 1's of the step before, so `above` is the last result moved up a quarter, with the
+// prior row's pixel i in the first; above-left is the last `above`. One chain of steps gives
+// four pixels.
+[[gnu::target("avx2")]] inline __m256i Abs16(__m256i v) {
+    return _mm256_max_epi16(v, _mm256_sub_epi16(_mm256_setzero_si256(), v));
+}
+
+// One step of the wave: in[k] is row k's filtered pixel bytes, `above` the prior row's pixel
+// above row 0; a and c are the last result and the last pixels above. Gives the four new
+// pixels' bytes.
+[[gnu::target("avx2")]] inline void PaethStep4(__m256i& a, __m256i& c, const int (&in)[4], int above,
+                                               uint32_t (&pixel)[4]) {
+    const __m256i zero = _mm256_setzero_si256(), low = _mm256_set1_epi16(0xFF);
+    const __m256i x = _mm256_cvtepu8_epi16(_mm_setr_epi32(in[0], in[1], in[2], in[3]));
+    const __m256i first = _mm256_cvtepu8_epi16(_mm_cvtsi32_si128(above));
+    const __m256i b = _mm256_blend_epi32(_mm256_permute4x64_epi64(a, _MM_SHUFFLE(2, 1, 0, 0)), first, 0x03);
+    const __m256i toA = _mm256_sub_epi16(b, c), toB = _mm256_sub_epi16(a, c);
+    const __m256i pa = Abs16(toA), pb = Abs16(toB), pc = Abs16(_mm256_add_epi16(toA, toB));
+    const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+    const __m256i notB = _mm256_cmpgt_epi16(pb, pc);
+    const __m256i bOrC = _mm256_blendv_epi8(b, c, notB);
+    a = _mm256_and_si256(_mm256_add_epi16(x, _mm256_blendv_epi8(a, bOrC, notA)), low);
+    c = b;
+    // Per 128-bit half: rows 0 and 1 in the low half's first 8 bytes, rows 2 and 3 in the high
+    // half's.
+    const __m256i packed = _mm256_packus_epi16(a, zero);
+    const __m128i lowHalf = _mm256_castsi256_si128(packed), highHalf = _mm256_extracti128_si256(packed, 1);
+    pixel[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(lowHalf));
+    pixel[1] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(lowHalf, 4)));
+    pixel[2] = static_cast<uint32_t>(_mm_cvtsi128_si32(highHalf));
+    pixel[3] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(highHalf, 4)));
+}
+
+template <size_t bpp>
+[[gnu::target("avx2")]] void PaethFourRows(const uint8_t* const* rows, const uint8_t* prior, uint8_t* const* out,
+                                           uint32_t columns) {
+    auto bytes = [](const uint8_t* p) {
+        uint32_t v = 0;
+        std::memcpy(&v, p, bpp);
+        return static_cast<int>(v);
+    };
+    __m256i a = _mm256_setzero_si256(), c = _mm256_setzero_si256();
+    const int64_t begin = std::min<int64_t>(3, columns), end = int64_t{columns} + 3;
+    int64_t i = 0;
+    // At the wave's ends, a row's pixel may lie outside it: nothing is read or written there.
+    // A row that has not begun stays all zeros (its pixels, left, above and above-left are all
+    // zeros, by the row above it likewise), so its first pixel has no left or above-left.
+    auto edge = [&](int64_t step) {
+        int in[4] = {};
+        for (int k = 0; k < 4; ++k) {
+            if (step - k >= 0 && step - k < columns) in[k] = bytes(rows[k] + static_cast<size_t>(step - k) * bpp);
+        }
+        uint32_t pixel[4];
+        PaethStep4(a, c, in, step < columns ? bytes(prior + static_cast<size_t>(step) * bpp) : 0, pixel);
+        for (int k = 0; k < 4; ++k) {
+            if (step - k >= 0 && step - k < columns) std::memcpy(out[k] + static_cast<size_t>(step - k) * bpp, &pixel[k], bpp);
+        }
+    };
+    for (; i < begin; ++i) edge(i);
+    const uint8_t *r0 = rows[0], *r1 = rows[1], *r2 = rows[2], *r3 = rows[3];
+    uint8_t *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
+    for (; i < columns; ++i) {
+        const auto at = static_cast<size_t>(i) * bpp;
+        const int in[4] = {bytes(r0 + at), bytes(r1 + at - bpp), bytes(r2 + at - 2 * bpp), bytes(r3 + at - 3 * bpp)};
+        uint32_t pixel[4];
+        PaethStep4(a, c, in, bytes(prior + at), pixel);
+        std::memcpy(o0 + at, &pixel[0], bpp);
+        std::memcpy(o1 + at - bpp, &pixel[1], bpp);
+        std::memcpy(o2 + at - 2 * bpp, &pixel[2], bpp);
+        std::memcpy(o3 + at - 3 * bpp, &pixel[3], bpp);
+    }
+    for (; i < end; ++i) edge(i);
+}
+#endif
+
 // Undoes a row's filter: `row` holds the filter byte and then `length` bytes, `prior` the
 // previous row of the pass unfiltered (zeros for its first), `out` receives this one. False for
 // a filter that does not exist.
@@ -416,6 +499,9 @@ public:
         const size_t widest = f.RowBytes(f.width);
         prior_.resize(widest);
         current_.resize(widest);
+#ifdef MORVANE_PAETH_AVX2
+        for (std::vector<uint8_t>& row : more_) row.resize(widest);
+#endif
         if (f.interlaced) whole_.resize(size_t{f.width} * f.height);
         StartPass();
     }
@@ -455,6 +541,34 @@ public:
         return (bpp_ == 3 || bpp_ == 4) && f_.BitsPerPixel() % 8 == 0 && available >= 2 * length &&
                row_ + 1 < rowCount_ && rows[0] == 4 && rows[length] == 4;
     }
+#ifdef MORVANE_PAETH_AVX2
+    // Whether the next four rows can be taken together likewise, where the processor has AVX2.
+    bool FourPaethRows(const uint8_t* rows, size_t available) const {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        const size_t length = RowLength();
+        return avx2 && (bpp_ == 3 || bpp_ == 4) && f_.BitsPerPixel() % 8 == 0 && available >= 4 * length &&
+               row_ + 3 < rowCount_ && rows[0] == 4 && rows[length] == 4 && rows[2 * length] == 4 &&
+               rows[3 * length] == 4;
+    }
+    // Takes the four rows at `rows`, which FourPaethRows allowed, undoing their filters together.
+    void TakeFour(const uint8_t* rows) {
+        const size_t length = RowLength();
+        const uint8_t* in[4];
+        for (size_t k = 0; k < 4; ++k) in[k] = rows + k * length + 1;
+        // The last row goes where the prior row was: each prior byte is read before it.
+        uint8_t* out[4] = {current_.data(), more_[0].data(), more_[1].data(), prior_.data()};
+        if (bpp_ == 3) {
+            PaethFourRows<3>(in, priorRow_, out, columns_);
+        } else {
+            PaethFourRows<4>(in, priorRow_, out, columns_);
+        }
+        priorRow_ = prior_.data();
+        for (uint8_t* row : out) {
+            Use(row);
+            Advance();
+        }
+    }
+#endif
     // Takes the two rows at `rows`, which TwoPaethRows allowed, undoing their filters together.
     void TakeTwo(const uint8_t* rows) {
         const size_t length = RowLength() - 1;
@@ -566,6 +680,9 @@ private:
     Pass pass_ = kWhole;
     uint32_t columns_ = 0, rowCount_ = 0, row_ = 0;
     std::vector<uint8_t> prior_, current_;
+#ifdef MORVANE_PAETH_AVX2
+    std::vector<uint8_t> more_[2];  // rows undone together with current_ (TakeFour)
+#endif
     const uint8_t* priorRow_ = nullptr;  // the previous row of the pass, unfiltered
     std::vector<uint32_t> colour_;
     std::vector<uint8_t> mask_;
@@ -621,6 +738,13 @@ bool InflateRows(Bytes image, uint64_t at, Rows& rows) {
             size_t used = 0;
             while (held - used >= rows.RowLength() && rows.left() > 0) {
                 const size_t row = rows.RowLength();
+#ifdef MORVANE_PAETH_AVX2
+                if (rows.FourPaethRows(buffer.data() + used, held - used)) {
+                    rows.TakeFour(buffer.data() + used);
+                    used += 4 * row;
+                    continue;
+                }
+#endif
 #ifdef __SSE2__
                 if (rows.TwoPaethRows(buffer.data() + used, held - used)) {
                     rows.TakeTwo(buffer.data() + used);

@@ -402,7 +402,8 @@ TEST_F(PngWork, EveryColourTypeDepthAndInterlacingDecodesAsLibpngReadsIt) {
 TEST_F(PngWork, EveryFilterOnEveryRowDecodesAsLibpngReadsIt) {
     // Every row under one filter (so each runs many rows in a row of the same kind), RGBA and
     // RGB, at sizes from one pixel on: against libpng's reader, pixel for pixel.
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 4}, {2, 3}, {5, 4}, {33, 17}, {64, 65}};
+    // 300 x 40 rows fill the inflated buffer unevenly, so runs of rows end anywhere.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 4}, {2, 3}, {5, 4}, {33, 17}, {64, 65}, {300, 40}};
     for (uint8_t filter = 0; filter <= 4; ++filter) {
         for (bool alpha : {true, false}) {
             for (const auto& [width, height] : sizes) {
