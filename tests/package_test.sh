@@ -40,7 +40,7 @@ done
 # Dependencies: the libraries the program links (from dpkg-shlibdeps) and what it loads at run
 # time: the fonts and Qt's translation.
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libpng16-16 \
+for p in libqt6widgets6 libqt6gui6 libqt6core6 libc6 libstdc++6 libpng16-16 libisal2 \
          fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2 qt6-translations-l10n; do
   [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] || fail "the package does not depend on $p: $depends"
 done

@@ -17,6 +17,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVANE_BAND_AVX2 1
+#endif
 
 #include "platform/shell/icon_reader.h"
 
@@ -101,6 +105,25 @@ void ScaledImage::IntoTargetRows(Run targets) {
     }
 }
 
+#ifdef MORVANE_BAND_AVX2
+namespace {
+// AlphaRow's band taking a row, eight pixels a step, where the processor has AVX2; how many
+// pixels it took (a multiple of eight).
+[[gnu::target("avx2")]] size_t BandAvx2(uint32_t* colour, uint32_t* shown, const uint8_t* bytes, size_t width) {
+    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + x * 4));
+        auto* c = reinterpret_cast<__m256i*>(colour + x);
+        auto* o = reinterpret_cast<__m256i*>(shown + x);
+        _mm256_storeu_si256(c, _mm256_and_si256(_mm256_loadu_si256(c), w));
+        _mm256_storeu_si256(o, _mm256_or_si256(_mm256_loadu_si256(o), _mm256_cmpeq_epi32(_mm256_and_si256(w, alpha), alpha)));
+    }
+    return x;
+}
+}  // namespace
+#endif
+
 void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
     const auto word = [bytes](size_t i) {
         return uint32_t{bytes[i * 4]} | uint32_t{bytes[i * 4 + 1]} << 8 | uint32_t{bytes[i * 4 + 2]} << 16 |
@@ -132,6 +155,10 @@ void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
     uint32_t* colour = bandColour_.data();
     uint32_t* shown = bandOpaque_.data();
     size_t x = 0;
+#ifdef MORVANE_BAND_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) x = BandAvx2(colour, shown, bytes, width);
+#endif
 #ifdef __SSE2__
     // Four pixels a step; the loop below does what is left over.
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
