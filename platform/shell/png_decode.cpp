@@ -696,12 +696,16 @@ constexpr size_t kInflatedBuffer = 64 * 1024;
 // Inflates the IDAT chunks from `at` on into `rows` until the rows are complete; true when they
 // are and the chunk that holds the last one is all there.
 bool InflateRows(Bytes image, uint64_t at, Rows& rows) {
-    auto state = std::make_unique<inflate_state>();
+    // Neither the state nor the buffer is cleared first: isal_inflate_init sets what the inflater
+    // reads, and only inflated bytes are read from the buffer. A small image's buffer is its rows.
+    std::unique_ptr<inflate_state> state(new inflate_state);
     isal_inflate_init(state.get());
     state->crc_flag = ISAL_DEFLATE;  // the zlib header is read below; its checksum is never reached
     uint8_t header[2];
     int headerBytes = 0;
-    std::vector<uint8_t> buffer(std::max(kInflatedBuffer, 2 * rows.RowLength()));
+    const auto room = static_cast<size_t>(
+        std::min<uint64_t>(rows.left(), std::max<uint64_t>(kInflatedBuffer, 2 * rows.RowLength())));
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
     size_t held = 0;  // inflated bytes in buffer, not yet taken as rows
     for (;;) {
         if (!image.Has(at, 8)) return false;
@@ -728,36 +732,36 @@ bool InflateRows(Bytes image, uint64_t at, Rows& rows) {
         while (headerBytes == 2) {
             // Room in the buffer, and never past the last row: rows.left() counts the rows' bytes
             // not yet taken, of which `held` are already here.
-            const uint64_t room = std::min<uint64_t>(buffer.size() - held, rows.left() - held);
+            const uint64_t space = std::min<uint64_t>(room - held, rows.left() - held);
             const uint32_t inputBefore = state->avail_in;
-            state->next_out = buffer.data() + held;
-            state->avail_out = static_cast<uint32_t>(room);
+            state->next_out = buffer.get() + held;
+            state->avail_out = static_cast<uint32_t>(space);
             const int result = isal_inflate(state.get());
-            const size_t made = room - state->avail_out;
+            const size_t made = space - state->avail_out;
             held += made;
             size_t used = 0;
             while (held - used >= rows.RowLength() && rows.left() > 0) {
                 const size_t row = rows.RowLength();
 #ifdef MORVANE_PAETH_AVX2
-                if (rows.FourPaethRows(buffer.data() + used, held - used)) {
-                    rows.TakeFour(buffer.data() + used);
+                if (rows.FourPaethRows(buffer.get() + used, held - used)) {
+                    rows.TakeFour(buffer.get() + used);
                     used += 4 * row;
                     continue;
                 }
 #endif
 #ifdef __SSE2__
-                if (rows.TwoPaethRows(buffer.data() + used, held - used)) {
-                    rows.TakeTwo(buffer.data() + used);
+                if (rows.TwoPaethRows(buffer.get() + used, held - used)) {
+                    rows.TakeTwo(buffer.get() + used);
                     used += 2 * row;
                     continue;
                 }
 #endif
-                if (!rows.Take(buffer.data() + used)) return false;
+                if (!rows.Take(buffer.get() + used)) return false;
                 used += row;
             }
             if (rows.left() == 0) return whole;
             rows.Keep();
-            std::memmove(buffer.data(), buffer.data() + used, held - used);
+            std::memmove(buffer.get(), buffer.get() + used, held - used);
             held -= used;
             if (result < 0 || state->block_state == ISAL_BLOCK_FINISH) return false;
             if (made == 0 && state->avail_in == inputBefore) {

@@ -23,6 +23,9 @@
 
 namespace {
 uint64_t g_inflated = 0;  // bytes that either inflater has put out in this process
+uint64_t g_ahead = 0;     // bytes ISA-L's last call inflated into its own buffer, not yet put out
+// The most that ISA-L inflates ahead of what it puts out: its own output buffer.
+constexpr uint64_t kInflaterAhead = sizeof(inflate_state::tmp_out_buffer);
 }
 
 // Every zlib inflate of this process, libpng's included, comes here and is passed on.
@@ -42,6 +45,7 @@ extern "C" int isal_inflate(inflate_state* state) {
     const uint32_t before = state->total_out;
     const int result = real(state);
     g_inflated += state->total_out - before;
+    g_ahead = static_cast<uint64_t>(state->tmp_out_valid - state->tmp_out_processed);
     return result;
 }
 
@@ -52,7 +56,7 @@ namespace {
 constexpr UINT kCount = 0xFFFFFFFFu;
 constexpr uint64_t kMiB = 1u << 20;
 
-// One call for icon 0 of a file, with its work and what zlib inflated meanwhile.
+// One call for icon 0 of a file, with its work and what the inflaters inflated meanwhile.
 struct Call {
     HICON icon = 0;
     icons::Work work;
@@ -60,8 +64,9 @@ struct Call {
     explicit Call(const crafted::Bytes& bytes) {
         test_icons::TempFile file(bytes);
         g_inflated = 0;
+        g_ahead = 0;
         icon = icons::ExtractIconFromPath(file.path(), 0, &work);
-        inflated = g_inflated;
+        inflated = g_inflated + g_ahead;
     }
     ~Call() {
         if (icon != 0) DestroyIcon(icon);
@@ -100,9 +105,9 @@ TEST_F(PngWork, TextAndUnknownChunksAreSteppedOverUninflated) {
         Call call(bytes);
         ExpectPicture(call.icon);
         EXPECT_EQ(call.work.bytesInflated, rows);
-        // The rows, and at most one row more that zlib hands out before the stream is left.
+        // The rows: the stream ends after them, so the inflater has nothing more to do.
         EXPECT_GE(call.inflated, rows);
-        EXPECT_LE(call.inflated, rows + 1 + 32 * 4);
+        EXPECT_LE(call.inflated, rows + 64);
         EXPECT_LE(call.work.bytesRead, png.size() + 64 * 1024);
     }
 }
@@ -143,8 +148,10 @@ TEST_F(PngWork, CompressedDataAfterTheLastRowIsNeverInflated) {
         Call call(crafted::IconFileOf(c.png));
         ExpectPicture(call.icon);
         EXPECT_EQ(call.work.bytesInflated, rows);
+        // The rows, and at most what the inflater decodes ahead into its own buffer (64 KiB and
+        // a little) before it stops for want of room to put it.
         EXPECT_GE(call.inflated, rows);
-        EXPECT_LE(call.inflated, rows + 1 + 32 * 4);
+        EXPECT_LE(call.inflated, rows + kInflaterAhead);
     }
 }
 
