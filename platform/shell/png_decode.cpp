@@ -12,9 +12,10 @@
 //
 // The image data is read here, since it is nearly all the work of a large image:
 // - The IDAT chunks' data is one zlib stream, inflated with ISA-L's inflater (about twice as fast
-//   as zlib's on image rows) straight into a buffer of rows, never more than the rows: the output
-//   room given to it stops at the last row's last byte, so compressed data that goes on after
-//   the rows (more of the stream, more IDAT chunks, a missing end) is never inflated.
+//   as zlib's on image rows) into a buffer of rows, never more than the rows: the output room
+//   given to it stops at the last row's last byte, so compressed data that goes on after the
+//   rows (more of the stream, more IDAT chunks, a missing end) is not inflated, beyond what the
+//   inflater decodes ahead into its own output buffer (65,824 bytes at most) before it stops.
 // - The rows' bytes are counted against the call's inflate budget before the first is inflated.
 // - Each row is unfiltered against the row before it, expanded to 8-bit BGRA as libpng's
 //   expansion does (the high byte of a 16-bit sample, grey scaled up, the palette looked up, the
@@ -295,6 +296,19 @@ uint8_t Paeth(uint8_t a, uint8_t b, uint8_t c) {
 }
 
 #ifdef __SSE2__
+// The Paeth predictor of each 16-bit lane, from the left (a), above (b) and above-left (c)
+// samples: the same comparisons as Paeth(), made without branches.
+inline __m128i PaethPredicted(__m128i a, __m128i b, __m128i c) {
+    const __m128i zero = _mm_setzero_si128();
+    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    const __m128i toA = _mm_sub_epi16(b, c), toB = _mm_sub_epi16(a, c);
+    const __m128i pa = abs16(toA), pb = abs16(toB), pc = abs16(_mm_add_epi16(toA, toB));
+    const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+    const __m128i notB = _mm_cmpgt_epi16(pb, pc);
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
+    return _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+}
+
 // The Paeth filter undone a pixel at a time, for pixels of 3 to 8 bytes: each byte of a pixel
 // in its own 16-bit lane, the choice made by the same comparisons as Paeth() without branches.
 // A pixel needs the one before it, so it is the chain of pixels, not of bytes, that sets the pace.
@@ -306,23 +320,16 @@ void PaethPixels(const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t l
         std::memcpy(&v, p, bpp);
         return _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(v)), zero);
     };
-    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
     __m128i a = zero, c = zero;  // the left pixel and the one above it: none for the first
     for (size_t i = 0; i + bpp <= length; i += bpp) {
         const __m128i b = load(prior + i);
-        const __m128i toA = _mm_sub_epi16(b, c), toB = _mm_sub_epi16(a, c);
-        const __m128i pa = abs16(toA), pb = abs16(toB), pc = abs16(_mm_add_epi16(toA, toB));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-        const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        const __m128i predicted = PaethPredicted(a, b, c);
         a = _mm_and_si128(_mm_add_epi16(load(in + i), predicted), low);
         c = b;
         const auto packed = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(a, zero)));
         std::memcpy(out + i, &packed, bpp);
     }
 }
-#endif
 
 // The Paeth filter undone on two rows at once, for pixels of 3 or 4 bytes. A pixel needs the one
 // before it, so a row is a chain of dependent steps; two rows side by side share one chain of
@@ -337,7 +344,6 @@ void PaethTwoRows(const uint8_t* first, const uint8_t* second, const uint8_t* pr
         std::memcpy(&v, p, bpp);
         return _mm_cvtsi32_si128(static_cast<int>(v));
     };
-    auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
     auto store = [](uint8_t* p, __m128i v) {
         const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
         std::memcpy(p, &packed, bpp);
@@ -348,12 +354,7 @@ void PaethTwoRows(const uint8_t* first, const uint8_t* second, const uint8_t* pr
     auto step = [&](__m128i above, __m128i in) {
         // Above the second row's pixel: the first row's pixel i - 1, the low half of a.
         const __m128i b = _mm_unpacklo_epi64(_mm_unpacklo_epi8(above, zero), a);
-        const __m128i toA = _mm_sub_epi16(b, c), toB = _mm_sub_epi16(a, c);
-        const __m128i pa = abs16(toA), pb = abs16(toB), pc = abs16(_mm_add_epi16(toA, toB));
-        const __m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
-        const __m128i notB = _mm_cmpgt_epi16(pb, pc);
-        const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(notB, b), _mm_and_si128(notB, c));
-        const __m128i predicted = _mm_or_si128(_mm_andnot_si128(notA, a), _mm_and_si128(notA, bOrC));
+        const __m128i predicted = PaethPredicted(a, b, c);
         a = _mm_and_si128(_mm_add_epi16(_mm_unpacklo_epi8(in, zero), predicted), low);
         c = b;
         return _mm_packus_epi16(a, zero);
@@ -371,6 +372,7 @@ void PaethTwoRows(const uint8_t* first, const uint8_t* second, const uint8_t* pr
     const __m128i made = step(zero, _mm_unpacklo_epi32(zero, bytes(second + (columns - 1) * bpp)));
     store(out2 + (columns - 1) * bpp, _mm_srli_si128(made, 4));
 }
+#endif
 
 #ifdef MORVANE_PAETH_AVX2
 // The Paeth filter undone on four rows at once with AVX2, for pixels of 3 or 4 bytes, where the
@@ -534,23 +536,39 @@ public:
         return !f_.interlaced && f_.bitDepth == 8 && f_.colourType == PNG_COLOR_TYPE_RGB_ALPHA;
     }
 #ifdef __SSE2__
-    // Whether the next two rows, whose bytes from `rows` on are `available`, can be taken
-    // together: both whole, in the same pass, and Paeth-filtered, with pixels of 3 or 4 bytes.
-    bool TwoPaethRows(const uint8_t* rows, size_t available) const {
+    // How many of the next rows, whose bytes from `rows` on are `available`, can be undone
+    // together: 4 where the processor has AVX2, else 2, rows that are whole, in the same pass
+    // and Paeth-filtered, with pixels of 3 or 4 bytes; 0 when not even two are.
+    int PaethRun(const uint8_t* rows, size_t available) const {
+        if ((bpp_ != 3 && bpp_ != 4) || f_.BitsPerPixel() % 8 != 0) return 0;
         const size_t length = RowLength();
-        return (bpp_ == 3 || bpp_ == 4) && f_.BitsPerPixel() % 8 == 0 && available >= 2 * length &&
-               row_ + 1 < rowCount_ && rows[0] == 4 && rows[length] == 4;
-    }
+        auto paeth = [&](uint32_t count) {
+            if (available < count * length || row_ + count > rowCount_) return false;
+            for (size_t r = 0; r < count; ++r) {
+                if (rows[r * length] != 4) return false;
+            }
+            return true;
+        };
 #ifdef MORVANE_PAETH_AVX2
-    // Whether the next four rows can be taken together likewise, where the processor has AVX2.
-    bool FourPaethRows(const uint8_t* rows, size_t available) const {
         static const bool avx2 = __builtin_cpu_supports("avx2");
-        const size_t length = RowLength();
-        return avx2 && (bpp_ == 3 || bpp_ == 4) && f_.BitsPerPixel() % 8 == 0 && available >= 4 * length &&
-               row_ + 3 < rowCount_ && rows[0] == 4 && rows[length] == 4 && rows[2 * length] == 4 &&
-               rows[3 * length] == 4;
+        if (avx2 && paeth(4)) return 4;
+#endif
+        return paeth(2) ? 2 : 0;
     }
-    // Takes the four rows at `rows`, which FourPaethRows allowed, undoing their filters together.
+    // Takes the `count` rows at `rows` that PaethRun allowed.
+    void TakePaeth(const uint8_t* rows, int count) {
+#ifdef MORVANE_PAETH_AVX2
+        if (count == 4) {
+            TakeFour(rows);
+            return;
+        }
+#endif
+        TakeTwo(rows);
+    }
+
+private:
+#ifdef MORVANE_PAETH_AVX2
+    // Takes four Paeth rows at `rows`, undoing their filters together.
     void TakeFour(const uint8_t* rows) {
         const size_t length = RowLength();
         const uint8_t* in[4];
@@ -569,7 +587,7 @@ public:
         }
     }
 #endif
-    // Takes the two rows at `rows`, which TwoPaethRows allowed, undoing their filters together.
+    // Takes two Paeth rows at `rows`, undoing their filters together.
     void TakeTwo(const uint8_t* rows) {
         const size_t length = RowLength() - 1;
         // The second row goes where the prior row was: each prior byte is read before it.
@@ -742,17 +760,10 @@ bool InflateRows(Bytes image, uint64_t at, Rows& rows) {
             size_t used = 0;
             while (held - used >= rows.RowLength() && rows.left() > 0) {
                 const size_t row = rows.RowLength();
-#ifdef MORVANE_PAETH_AVX2
-                if (rows.FourPaethRows(buffer.get() + used, held - used)) {
-                    rows.TakeFour(buffer.get() + used);
-                    used += 4 * row;
-                    continue;
-                }
-#endif
 #ifdef __SSE2__
-                if (rows.TwoPaethRows(buffer.get() + used, held - used)) {
-                    rows.TakeTwo(buffer.get() + used);
-                    used += 2 * row;
+                if (const int run = rows.PaethRun(buffer.get() + used, held - used); run != 0) {
+                    rows.TakePaeth(buffer.get() + used, run);
+                    used += static_cast<size_t>(run) * row;
                     continue;
                 }
 #endif
