@@ -530,6 +530,14 @@ public:
         Advance();
         return true;
     }
+    // Copies the prior row to the decoder's own room, when it still lies where it came: before
+    // the caller reuses that room.
+    void Keep() {
+        if (priorRow_ != prior_.data()) {
+            std::memmove(prior_.data(), priorRow_, f_.RowBytes(columns_));
+            priorRow_ = prior_.data();
+        }
+    }
     // Whether the rows went to the scaling as R, G, B, A words (AlphaRow), whose red and blue
     // are the wrong way round for the platform's 0xAARRGGBB.
     bool SwapsRedAndBlue() const {
@@ -540,7 +548,7 @@ public:
     // together: 4 where the processor has AVX2, else 2, rows that are whole, in the same pass
     // and Paeth-filtered, with pixels of 3 or 4 bytes; 0 when not even two are.
     int PaethRun(const uint8_t* rows, size_t available) const {
-        if ((bpp_ != 3 && bpp_ != 4) || f_.BitsPerPixel() % 8 != 0) return 0;
+        if (bpp_ != 3 && bpp_ != 4) return 0;
         const size_t length = RowLength();
         auto paeth = [&](uint32_t count) {
             if (available < count * length || row_ + count > rowCount_) return false;
@@ -565,8 +573,10 @@ public:
 #endif
         TakeTwo(rows);
     }
+#endif
 
 private:
+#ifdef __SSE2__
 #ifdef MORVANE_PAETH_AVX2
     // Takes four Paeth rows at `rows`, undoing their filters together.
     void TakeFour(const uint8_t* rows) {
@@ -604,7 +614,6 @@ private:
     }
 #endif
 
-private:
     // Hands on the current row of the pass, unfiltered.
     void Use(const uint8_t* unfiltered) {
         const uint32_t y = pass_.y0 + row_ * pass_.dy;
@@ -632,17 +641,6 @@ private:
         }
     }
 
-public:
-    // Copies the prior row to the decoder's own room, when it still lies where it came: before
-    // the caller reuses that room.
-    void Keep() {
-        if (priorRow_ != prior_.data()) {
-            std::memmove(prior_.data(), priorRow_, f_.RowBytes(columns_));
-            priorRow_ = prior_.data();
-        }
-    }
-
-private:
     // Moves to the first pass from passIndex_ on that has pixels, with a prior row of zeros.
     void StartPass() {
         for (const int passes = f_.interlaced ? 7 : 1; passIndex_ < passes; ++passIndex_) {

@@ -137,8 +137,9 @@ void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
             uint32_t c = 0xFFFFFFFFu;
             bool shown = false;
             for (int32_t i = first; i < first + count; ++i) {
-                c &= word(static_cast<size_t>(i));
-                shown = shown || opaque(word(static_cast<size_t>(i)));
+                const uint32_t w = word(static_cast<size_t>(i));
+                c &= w;
+                shown = shown || opaque(w);
             }
             *colour = c;
             *mask = shown ? 0 : 1;
@@ -146,7 +147,7 @@ void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
         return;
     }
     // Shrinking: this row goes to one target row, with the rows before and after it that go
-    // there too. The band takes it column by column (a loop the compiler makes wide).
+    // there too. The band takes it column by column, several pixels a step.
     const auto width = static_cast<size_t>(sourceWidth_);
     if (bandColour_.empty()) {
         bandColour_.assign(width, 0xFFFFFFFFu);

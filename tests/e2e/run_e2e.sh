@@ -20,10 +20,8 @@ program="$1"
 out="$2"
 drag_source="${3:-}"
 fixtures="${4:-}"
-mkdir -p "$out"
-rm -f "$out"/*.png
-
 . "$(dirname "$0")/e2e_lib.sh"
+prepare_artefacts
 require_tools Xvfb xauth xdotool xdpyinfo xprop import convert
 
 help_caption="Morvane.exe　使用説明"
@@ -56,9 +54,6 @@ if [ -n "$drag_source" ]; then
   # "戻　る" hides the help window first.
   find_window "$help_caption" "使用説明" && xdotool mousemove --window "$found" 392 27 click 1
   wait_until 10 window_gone "$help_caption" "使用説明" || fail "the help window did not close"
-  saved="$out/saved"
-  rm -rf "$saved"
-  mkdir -p "$saved"
   # icons7.dll at the end of deep folders with Japanese names (13 bytes a level), its path 300
   # bytes long: longer than the 254 bytes that a fixed name buffer of the drop would keep.
   long_dir="$private_dir/ドロップ"

@@ -11,10 +11,8 @@ set -uo pipefail
 program="$1"
 fixtures="$2"
 out="$3"
-mkdir -p "$out"
-rm -f "$out"/*.png
-
 . "$(dirname "$0")/e2e_lib.sh"
+prepare_artefacts
 require_tools Xvfb xauth xdotool xdpyinfo xprop import convert
 
 # 1. The options answer on the terminal and start no window.
