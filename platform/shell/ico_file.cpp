@@ -1,6 +1,6 @@
 // Icon (.ico) and cursor (.cur) files: a 6-byte header and a directory of 16-byte entries,
 // each naming the size and offset of one image.
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 
 namespace win::icons {
 

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/icon_builders.h"
 #include "tests/support/child_process.h"
