@@ -1,6 +1,7 @@
 # The two commands of the README:
 #   make run    builds the program and starts it
-#   make test   builds and runs every test, once normally and once with sanitizers
+#   make test   builds and runs every test, once normally and once with sanitizers and only the
+#               scalar image kernels (MORVANE_SIMD=OFF), so both kinds of kernel run every time
 #   make deb    builds the Debian package morvane_<version>_<arch>.deb in this folder
 # Both install the Debian packages they need when they are missing.
 
@@ -28,7 +29,7 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 build-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_SIMD=OFF -DMORVANE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 test-normal: build
