@@ -58,23 +58,33 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 lock_timeout=900
 
-# apt-get waits for dpkg's lock by itself (DPkg::Lock::Timeout), saying so once a second, which
-# is shown once here. It does not wait for the lock of the package lists (apt-get update) or of
-# the download folder: while another process holds those it fails at once with "Could not get
-# lock". Such a failure is tried again every five seconds until lock_timeout; any other failure
-# ends the script.
+# The process that holds a lock file, from /proc/locks (apt and dpkg take POSIX locks).
+lock_holder() {
+  local inode pid
+  inode=$(stat -c %i "$1" 2>/dev/null) || return 0
+  pid=$(awk -v inode="$inode" '$2 == "POSIX" { n = split($6, id, ":"); if (id[n] == inode) { print $5; exit } }' \
+        /proc/locks 2>/dev/null || true)
+  [ -z "$pid" ] || echo "process $pid ($(cat "/proc/$pid/comm" 2>/dev/null || true))"
+}
+
+# apt-get waits for dpkg's lock by itself (DPkg::Lock::Timeout), silently at -qq, so the wait is
+# announced here. It does not wait for the lock of the package lists (apt-get update) or of the
+# download folder: while another process holds those it fails at once with "Could not get lock".
+# Such a failure is tried again every five seconds until lock_timeout; any other failure ends the
+# script.
 apt_get() {
-  local deadline=$((SECONDS + lock_timeout)) errors said="" status
+  local deadline=$((SECONDS + lock_timeout)) errors said=""
   errors=$(mktemp)
   while true; do
-    status=0
-    $sudo apt-get -o DPkg::Lock::Timeout="$lock_timeout" "$@" 2>"$errors" |
-      awk '/^Waiting for cache lock/ { if (!waiting++) { print; fflush() } next } { print; fflush() }' ||
-      status=${PIPESTATUS[0]}
-    if [ "$status" -eq 0 ] || ! grep -q "Could not get lock" "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+    if $sudo apt-get -qq -o DPkg::Lock::Timeout="$lock_timeout" "$@" 2>"$errors"; then
       cat "$errors" >&2
       rm -f "$errors"
-      return "$status"
+      return 0
+    fi
+    if ! grep -q "Could not get lock" "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
     fi
     if [ -z "$said" ]; then
       echo "Waiting for another package manager: $(grep -m1 "Could not get lock" "$errors" | sed 's/^E: //')"
@@ -84,5 +94,9 @@ apt_get() {
   done
 }
 
-apt_get update -qq
-apt_get install -y -q --no-install-recommends "${missing[@]}"
+apt_get update
+holder=$(lock_holder /var/lib/dpkg/lock-frontend)
+if [ -n "$holder" ]; then
+  echo "Waiting for another package manager: /var/lib/dpkg/lock-frontend is held by $holder"
+fi
+apt_get install -y --no-install-recommends "${missing[@]}"
