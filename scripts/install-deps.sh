@@ -51,11 +51,11 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 
 echo "Installing: ${missing[*]}"
-sudo=""
+# apt-get runs as root without questions (through env, as sudo drops the caller's environment).
+as_root=(env DEBIAN_FRONTEND=noninteractive)
 if [ "$(id -u)" -ne 0 ]; then
-  sudo="sudo"
+  as_root=(sudo "${as_root[@]}")
 fi
-export DEBIAN_FRONTEND=noninteractive
 lock_timeout=900
 
 # The process that holds a lock file, from /proc/locks (apt and dpkg take POSIX locks).
@@ -76,7 +76,7 @@ apt_get() {
   local deadline=$((SECONDS + lock_timeout)) errors said=""
   errors=$(mktemp)
   while true; do
-    if $sudo apt-get -qq -o DPkg::Lock::Timeout="$lock_timeout" "$@" 2>"$errors"; then
+    if "${as_root[@]}" apt-get -qq -o DPkg::Lock::Timeout="$lock_timeout" "$@" 2>"$errors"; then
       cat "$errors" >&2
       rm -f "$errors"
       return 0
