@@ -145,7 +145,8 @@ bool InflateRows(Bytes image, uint64_t at, RowReader& rows) {
     ZlibHeader header;
     const auto room = static_cast<size_t>(
         std::min<uint64_t>(rows.BytesLeft(), std::max<uint64_t>(kInflatedBuffer, 2 * rows.RowLength())));
-    std::unique_ptr<uint8_t[]> buffer(new uint8_t[room]);
+    // The rows lie in the buffer as they are unfiltered, with the slack that the kernels may use.
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[room + kRowSlack]);
     size_t held = 0;  // inflated bytes in buffer, not yet taken as rows
     ImageData data(image, at);
     Stretch stretch;

@@ -16,7 +16,8 @@ RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels
     const bool plain = !f.interlaced && f.bitDepth == 8 && !scaled->SameSize();
     wordsToScaling_ = plain && f.colourType == kRgbAlpha;
     rgbToScaling_ = plain && f.colourType == kRgb && !f.key;
-    const size_t widest = f.RowBytes(f.width);
+    // Each row with the slack that the unfilter kernels may use.
+    const size_t widest = f.RowBytes(f.width) + kRowSlack;
     prior_.resize(widest);
     current_.resize(static_cast<size_t>(std::max(1, kernels.paethRowsTogether)));
     for (std::vector<uint8_t>& row : current_) row.resize(widest);

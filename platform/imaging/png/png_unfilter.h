@@ -2,6 +2,10 @@
 // kernels of each instruction set, which give the same bytes faster. A filtered row is its
 // filter byte, then `length` bytes; the prior row is the previous row of the pass unfiltered
 // (zeros before the first); `bpp` is the bytes of a complete pixel, at least 1.
+//
+// The kernels move whole words: a pixel of 3 bytes as 4, of 6 as 8. So every row they are given
+// (in, prior and out) has kRowSlack bytes of room after its length, which they may read and
+// write; what they leave there means nothing. Their output is never their input.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +13,9 @@
 #include "platform/imaging/simd.h"
 
 namespace imaging::png {
+
+// The room after a row that the kernels may read and write.
+constexpr size_t kRowSlack = 8;
 
 enum Filter : uint8_t { kNone = 0, kSub = 1, kUp = 2, kAverage = 3, kPaeth = 4 };
 

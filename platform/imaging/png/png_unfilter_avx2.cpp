@@ -41,9 +41,17 @@ inline void PaethStep4(__m256i& a, __m256i& c, const int (&in)[4], int above, ui
 
 template <size_t bpp>
 void PaethFourRows(const uint8_t* const* rows, const uint8_t* prior, uint8_t* const* out, uint32_t columns) {
+    // Exactly the pixel's bytes, at the wave's ends.
     auto bytes = [](const uint8_t* p) {
         uint32_t v = 0;
         std::memcpy(&v, p, bpp);
+        return static_cast<int>(v);
+    };
+    // A whole word of 4 bytes, into the rows' slack: a store's extra byte lands on the row's next
+    // pixel, which a later step makes, or in the slack; of the prior row, only bytes already read.
+    auto word = [](const uint8_t* p) {
+        uint32_t v = 0;
+        std::memcpy(&v, p, 4);
         return static_cast<int>(v);
     };
     __m256i a = _mm256_setzero_si256(), c = _mm256_setzero_si256();
@@ -68,13 +76,13 @@ void PaethFourRows(const uint8_t* const* rows, const uint8_t* prior, uint8_t* co
     uint8_t *o0 = out[0], *o1 = out[1], *o2 = out[2], *o3 = out[3];
     for (; i < columns; ++i) {
         const auto at = static_cast<size_t>(i) * bpp;
-        const int in[4] = {bytes(r0 + at), bytes(r1 + at - bpp), bytes(r2 + at - 2 * bpp), bytes(r3 + at - 3 * bpp)};
+        const int in[4] = {word(r0 + at), word(r1 + at - bpp), word(r2 + at - 2 * bpp), word(r3 + at - 3 * bpp)};
         uint32_t pixel[4];
-        PaethStep4(a, c, in, bytes(prior + at), pixel);
-        std::memcpy(o0 + at, &pixel[0], bpp);
-        std::memcpy(o1 + at - bpp, &pixel[1], bpp);
-        std::memcpy(o2 + at - 2 * bpp, &pixel[2], bpp);
-        std::memcpy(o3 + at - 3 * bpp, &pixel[3], bpp);
+        PaethStep4(a, c, in, word(prior + at), pixel);
+        std::memcpy(o0 + at, &pixel[0], 4);
+        std::memcpy(o1 + at - bpp, &pixel[1], 4);
+        std::memcpy(o2 + at - 2 * bpp, &pixel[2], 4);
+        std::memcpy(o3 + at - 3 * bpp, &pixel[3], 4);
     }
     for (; i < end; ++i) edge(i);
 }

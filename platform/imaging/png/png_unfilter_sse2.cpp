@@ -11,16 +11,19 @@ namespace imaging::png {
 
 namespace {
 
+// A pixel moved as a whole word: 3 bytes as 4, 6 as 8, into the row's slack at its end. A
+// store's extra bytes land on the next pixel, which is made after it, or in the slack.
+constexpr size_t Word(size_t bpp) { return bpp <= 4 ? 4 : 8; }
 template <size_t bpp>
 __m128i LoadPixel(const uint8_t* p) {
     uint64_t v = 0;
-    std::memcpy(&v, p, bpp);
+    std::memcpy(&v, p, Word(bpp));
     return _mm_cvtsi64_si128(static_cast<long long>(v));
 }
 template <size_t bpp>
 void StorePixel(uint8_t* p, __m128i v) {
     const auto packed = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
-    std::memcpy(p, &packed, bpp);
+    std::memcpy(p, &packed, Word(bpp));
 }
 
 void Up(const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t length) {
@@ -122,14 +125,15 @@ template <size_t bpp>
 void PaethTwoRows(const uint8_t* first, const uint8_t* second, const uint8_t* prior, uint8_t* out1, uint8_t* out2,
                   uint32_t columns) {
     const __m128i zero = _mm_setzero_si128(), low = _mm_set1_epi16(0xFF);
+    // Whole words of 4 bytes, into the rows' slack (see LoadPixel).
     auto bytes = [](const uint8_t* p) {
         uint32_t v = 0;
-        std::memcpy(&v, p, bpp);
+        std::memcpy(&v, p, 4);
         return _mm_cvtsi32_si128(static_cast<int>(v));
     };
     auto store = [](uint8_t* p, __m128i v) {
         const auto packed = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
-        std::memcpy(p, &packed, bpp);
+        std::memcpy(p, &packed, 4);
     };
     __m128i a = zero, c = zero;  // left and above-left of both halves
     // One step: `above` is the bytes of the prior row's pixel i, `in` the two filtered pixels'

@@ -18,8 +18,9 @@ using namespace imaging::png;
 
 using Row = std::vector<uint8_t>;
 
+// A row of random bytes with the slack after it that the kernels may use.
 Row RandomRow(std::mt19937& random, size_t length) {
-    Row row(length);
+    Row row(length + kRowSlack);
     for (uint8_t& b : row) b = static_cast<uint8_t>(random());
     return row;
 }
@@ -59,9 +60,10 @@ TEST(PngUnfilter, EveryKernelGivesTheReferenceBytesOnEveryRow) {
                                                     << " bytes a pixel, " << count << " pixels");
                     const size_t length = count * bpp;
                     const Row in = RandomRow(random, length), prior = RandomRow(random, length);
-                    Row expected(length), out(length, 0xEE);
+                    Row expected(length), out(length + kRowSlack, 0xEE);
                     ASSERT_TRUE(UnfilterRowReference(filter, in.data(), prior.data(), expected.data(), length, bpp));
                     ASSERT_TRUE(kernels->row(filter, in.data(), prior.data(), out.data(), length, bpp));
+                    out.resize(length);
                     ASSERT_EQ(out, expected);
                 }
             }
@@ -70,18 +72,19 @@ TEST(PngUnfilter, EveryKernelGivesTheReferenceBytesOnEveryRow) {
         for (uint8_t filter : {uint8_t{3}, uint8_t{4}}) {
             for (size_t bpp : {3, 4, 6, 8}) {
                 const size_t length = 64 * bpp;
-                Row in(length), prior(length);
+                Row in(length + kRowSlack), prior(length + kRowSlack);
                 for (size_t i = 0; i < length; ++i) {
                     in[i] = (i / bpp) % 3 == 0 ? 0xFF : 0x00;
                     prior[i] = (i / bpp) % 2 == 0 ? 0xFF : 0x01;
                 }
-                Row expected(length), out(length);
+                Row expected(length), out(length + kRowSlack);
                 UnfilterRowReference(filter, in.data(), prior.data(), expected.data(), length, bpp);
                 kernels->row(filter, in.data(), prior.data(), out.data(), length, bpp);
+                out.resize(length);
                 EXPECT_EQ(out, expected) << NameOf(kernels->set) << ", filter " << int{filter} << ", bpp " << bpp;
             }
         }
-        Row any(8), out(8);
+        Row any(8 + kRowSlack), out(8 + kRowSlack);
         EXPECT_FALSE(kernels->row(5, any.data(), any.data(), out.data(), 8, 1)) << NameOf(kernels->set);
     }
 }
@@ -109,7 +112,7 @@ TEST(PngUnfilter, PaethRowsUndoneTogetherEqualRowByRow) {
                     above = expected[k].data();
                 }
                 // Together, the last row written over the prior row, as the row reader does.
-                std::vector<Row> out(static_cast<size_t>(together), Row(length, 0xEE));
+                std::vector<Row> out(static_cast<size_t>(together), Row(length + kRowSlack, 0xEE));
                 Row priorAndLast = prior;
                 const uint8_t* ins[4];
                 uint8_t* outs[4];
@@ -119,6 +122,8 @@ TEST(PngUnfilter, PaethRowsUndoneTogetherEqualRowByRow) {
                 }
                 outs[together - 1] = priorAndLast.data();
                 kernels->paethRows(ins, priorAndLast.data(), outs, columns, bpp);
+                for (Row& row : out) row.resize(length);
+                priorAndLast.resize(length);
                 for (int k = 0; k + 1 < together; ++k) ASSERT_EQ(out[static_cast<size_t>(k)], expected[static_cast<size_t>(k)]) << "row " << k;
                 ASSERT_EQ(priorAndLast, expected.back());
                 ++checked;
