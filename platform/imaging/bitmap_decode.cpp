@@ -103,11 +103,14 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
     // An AND mask that the image's size leaves out, whole or in part, is not read at all: the
     // platform then takes a 32-bit image's mask from its alpha (a pixel shown only where alpha
     // is 255), as for a PNG image, when the image has alpha, and shows every pixel otherwise.
+    // Whether it has alpha is looked at row by row, up to the first row that has some.
     std::optional<Channel> maskAlpha;  // the alpha of a stored pixel, where it makes the mask
     if (bits == 32 && !hasMask) {
-        uint32_t stored = 0;
-        for (uint64_t i = 0; i < xorStride * static_cast<uint64_t>(height); i += 4) stored |= image.U32(xorOffset + i);
         maskAlpha.emplace(masks[3]);
+        uint32_t stored = 0;
+        for (int32_t y = 0; y < height && maskAlpha->Read(stored) == 0; ++y) {
+            for (uint64_t i = 0; i < xorStride; i += 4) stored |= image.U32(xorOffset + xorStride * static_cast<uint64_t>(y) + i);
+        }
         if (maskAlpha->Read(stored) == 0) maskAlpha.reset();
     }
 
