@@ -128,7 +128,7 @@ TEST(GoldenFiles, EveryFixtureIsListed) {
 
 TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
     morvane_test::ScratchFolder folder{"golden"};
-    int files = 0, mendedFiles = 0, monochrome = 0, none = 0;
+    int files = 0, mendedFiles = 0, monochrome = 0, none = 0, cursorTwins = 0;
     for (const fs::path& listingPath : Listings()) {
         const fs::path relative = fs::relative(listingPath, kFixtures / "golden");
         const std::string name = relative.string().substr(0, relative.string().size() - 4);
@@ -136,9 +136,28 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
         const Listing listing = ReadListing(listingPath);
         SCOPED_TRACE(name);
         if (source.extension() == ".cur") {
-            // Cursor files are read as one icon, our own addition; the platform counts 0.
+            // Cursor files are read as icon files, our own addition; the platform counts 0. A
+            // damaged one counts as the icon file of the same damage (its twin X.ico beside it)
+            // does on the platform, and gives an icon where that one does; a valid one counts 1.
             EXPECT_EQ(listing.count, 0u);
-            EXPECT_EQ(morvane_test::ProgramIconCount(source.string()), 1u);
+            const uint32_t count = morvane_test::ProgramIconCount(source.string());
+            const fs::path twinPath = listingPath.parent_path() / (source.stem().string() + ".ico.txt");
+            if (relative.begin()->string() != "damaged") {
+                EXPECT_EQ(count, 1u);
+                continue;
+            }
+            if (!fs::exists(twinPath)) {
+                ADD_FAILURE() << "no icon twin " << twinPath;
+                continue;
+            }
+            const Listing twin = ReadListing(twinPath);
+            EXPECT_EQ(count, twin.count) << "count of the icon twin";
+            for (uint32_t i = 0; i < twin.count && i < twin.outcomes.size(); ++i) {
+                const ProgramSave save = morvane_test::SaveAsProgramDoes(source.string(), i, folder.path() + "/cursor.ico");
+                EXPECT_EQ(save.outcome == ProgramSave::Outcome::NoIcon, twin.outcomes[i] == "none")
+                    << "index " << i << ": " << save.message;
+            }
+            ++cursorTwins;
             continue;
         }
         EXPECT_EQ(morvane_test::ProgramIconCount(source.string()), listing.count) << "count";
@@ -181,11 +200,12 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
         }
     }
     // The fixtures reach every outcome: plain equality, files the mend changes, monochrome icons,
-    // and icons counted but not extracted.
+    // icons counted but not extracted, and damaged cursor files beside their icon twins.
     EXPECT_GT(files, 0);
     EXPECT_GT(mendedFiles, 0);
     EXPECT_GT(monochrome, 0);
     EXPECT_GT(none, 0);
+    EXPECT_GT(cursorTwins, 0);
 }
 
 }  // namespace

@@ -100,6 +100,19 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
         return false;
     }
     const bool hasMask = image.Has(andOffset, andStride * height);
+    // An AND mask that the image's size leaves out, whole or in part, is not read at all: the
+    // platform then takes a 32-bit image's mask from its alpha (a pixel shown only where alpha
+    // is 255), as for a PNG image, when the image has alpha, and shows every pixel otherwise.
+    // Whether it has alpha is looked at row by row, up to the first row that has some.
+    std::optional<Channel> maskAlpha;  // the alpha of a stored pixel, where it makes the mask
+    if (bits == 32 && !hasMask) {
+        maskAlpha.emplace(masks[3]);
+        uint32_t stored = 0;
+        for (int32_t y = 0; y < height && maskAlpha->Read(stored) == 0; ++y) {
+            for (uint64_t i = 0; i < xorStride; i += 4) stored |= image.U32(xorOffset + xorStride * static_cast<uint64_t>(y) + i);
+        }
+        if (maskAlpha->Read(stored) == 0) maskAlpha.reset();
+    }
 
     // The platform makes a 1-bit image monochrome (no colour bitmap) when the two 32-bit words at
     // the start of its table read exactly black (0x00000000) then white (0x00FFFFFF), fourth
@@ -149,6 +162,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
                 for (uint32_t x = 0; x < columns; ++x) {
                     maskRow[x] = ((mask[x >> 3] >> (7u - (x & 7u))) & 1u) ^ maskFlip;
                 }
+            } else if (maskAlpha) {
+                for (uint32_t x = 0; x < columns; ++x) maskRow[x] = maskAlpha->Read(colourRow[x]) < 0xFF ? 1 : 0;
             }
             scaled.Row(y, colourRow.data(), maskRow.data());
         }
@@ -206,10 +221,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
         }
     }
 
-    // A 32-bit image whose alpha is all zero has no alpha channel. A 32-bit image with alpha may
-    // lack the AND mask: every pixel counts as shown by it, and its alpha decides what is drawn.
+    // A 32-bit image whose alpha is all zero has no alpha channel.
     const bool useAlpha = bits == 32 && (alpha ? alpha->Read(alphaBits) : alphaOf(alphaBits)) != 0;
-    if (!useAlpha && !hasMask) return false;
     out->image = scaled.TakeImage(useAlpha);
     out->blackAndWhite = blackAndWhite;
     return true;

@@ -30,7 +30,9 @@ Header ReadHeader(Source& file) {
 // The platform takes a file for an icon file on its header alone: reserved 0, type 1 and at least
 // one image promised. It then counts one icon, whether or not the directory that the header
 // promises is there; an icon file whose directory is cut or damaged has that one icon counted,
-// and extracting it gives none. Cursor files (type 2) are read the same way, our own addition.
+// and extracting it gives none. Cursor files (type 2) are read the same way, our own addition
+// (the platform counts none): a cursor file counts, and gives its icon or none, as an icon file
+// cut or damaged in the same way does on the platform.
 bool IsIconFile(Source& file) {
     const Header header = ReadHeader(file);
     return header.reserved == 0 && (header.type == 1 || header.type == 2) && header.count >= 1;

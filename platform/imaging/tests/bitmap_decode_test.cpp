@@ -1,6 +1,6 @@
 // The bitmap decoder at the image's own size against a plain reading of the same bytes: every
-// depth, its colour table, bit-field channels widened to 8 bits, the 32-bit alpha, the AND mask,
-// and the rows stored bottom-up.
+// depth, its colour table, bit-field channels widened to 8 bits, the 32-bit alpha, the AND mask
+// (and the mask of an image without all of it), and the rows stored bottom-up.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -98,6 +98,24 @@ TEST(BitmapDecode, EveryDepthDecodesAsItsBytesReadPlainly) {
             }
             EXPECT_EQ(decoded.image.andMask, expected.mask);
             EXPECT_FALSE(decoded.blackAndWhite);
+
+            // Without all of its AND mask (none of it, or all but one byte) the image reads none
+            // of it: a 32-bit image with alpha takes its mask from alpha (1 below 255), any other
+            // image shows every pixel. The colour stays as it was.
+            bool hasAlpha = false;
+            for (uint32_t c : expected.colour) hasAlpha = hasAlpha || (kind.bits == 32 && !kind.bitfields && c >> 24 != 0);
+            std::vector<uint8_t> maskWithout;
+            for (uint32_t c : expected.colour) maskWithout.push_back(hasAlpha && c >> 24 < 255 ? 1 : 0);
+            const size_t maskBytes = (size_t{width} + 31) / 32 * 4 * height;
+            for (const size_t cut : {maskBytes, size_t{1}}) {
+                SCOPED_TRACE(testing::Message() << cut << " bytes of the mask cut off");
+                const crafted::Bytes cutShort(image.begin(), image.end() - static_cast<std::ptrdiff_t>(cut));
+                imaging::DecodedImage without;
+                ASSERT_TRUE(imaging::DecodeBitmapImage({cutShort.data(), cutShort.size()}, &without));
+                EXPECT_EQ(without.image.andMask, maskWithout);
+                EXPECT_EQ(without.image.colour, decoded.image.colour);
+                EXPECT_EQ(without.image.alphaChannel, decoded.image.alphaChannel);
+            }
         }
     }
 }
@@ -113,7 +131,6 @@ TEST(BitmapDecode, ImagesThatAreNotWholeOrNotBitmapsAreRefused) {
         {"a colour table cut short", crafted::Bytes(image.begin(), image.begin() + 40 + 100)},
         {"a header cut short", crafted::Bytes(image.begin(), image.begin() + 39)},
         {"bit fields at 8 bits", crafted::NoiseBitmap(32, 32, 8, true)},
-        {"an 8-bit image without its mask", crafted::Bytes(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(colourEnd))},
     };
     for (const auto& c : cases) {
         imaging::DecodedImage decoded;
