@@ -137,8 +137,10 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
         SCOPED_TRACE(name);
         if (source.extension() == ".cur") {
             // Cursor files are read as icon files, our own addition; the platform counts 0. A
-            // damaged one counts as the icon file of the same damage (its twin X.ico beside it)
-            // does on the platform, and gives an icon where that one does; a valid one counts 1.
+            // cursor file counts 1 when its directory names an image inside the file, and gives
+            // the icon that the icon file of the same damage (its twin X.ico beside it) gives on
+            // the platform; one without such an image counts 0, where the twin counts an icon that
+            // it cannot give. A valid one counts 1.
             EXPECT_EQ(listing.count, 0u);
             const uint32_t count = morvane_test::ProgramIconCount(source.string());
             const fs::path twinPath = listingPath.parent_path() / (source.stem().string() + ".ico.txt");
@@ -151,11 +153,11 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
                 continue;
             }
             const Listing twin = ReadListing(twinPath);
-            EXPECT_EQ(count, twin.count) << "count of the icon twin";
-            for (uint32_t i = 0; i < twin.count && i < twin.outcomes.size(); ++i) {
-                const ProgramSave save = morvane_test::SaveAsProgramDoes(source.string(), i, folder.path() + "/cursor.ico");
-                EXPECT_EQ(save.outcome == ProgramSave::Outcome::NoIcon, twin.outcomes[i] == "none")
-                    << "index " << i << ": " << save.message;
+            const bool twinGivesAnIcon = twin.count == 1 && !twin.outcomes.empty() && twin.outcomes[0] != "none";
+            EXPECT_EQ(count, twinGivesAnIcon ? 1u : 0u) << "count beside the icon twin's " << twin.count;
+            if (count == 1) {
+                const ProgramSave save = morvane_test::SaveAsProgramDoes(source.string(), 0, folder.path() + "/cursor.ico");
+                EXPECT_NE(save.outcome, ProgramSave::Outcome::NoIcon) << save.message;
             }
             ++cursorTwins;
             continue;

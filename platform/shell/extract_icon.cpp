@@ -65,7 +65,7 @@ HICON MakeIcon(Source& file, Bytes chosen) {
 uint32_t CountIcons(Source& file) {
     switch (KindOf(file)) {
         case Kind::IconFile:
-            return 1;
+            return IconFileCount(file);
         case Kind::Pe:
             return PeGroupCount(file);
         case Kind::Ne:

@@ -42,6 +42,9 @@ int ChooseImage(const ImageList& images);
 
 // --- Icon and cursor files (ico_file.cpp) ---
 bool IsIconFile(Source& file);
+// The icons of an icon or cursor file: 1 for an icon file; for a cursor file 1 when an entry of
+// its directory names an image inside the file, else 0.
+uint32_t IconFileCount(Source& file);
 // The image of an icon or cursor file to make the icon from, chosen as DirectoryImage does
 // among the entries that lie inside the file; an empty view when there is none.
 Bytes IconFileImage(Source& file);
