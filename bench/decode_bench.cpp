@@ -109,7 +109,7 @@ const Shape kShapes[] = {
     {"rgba1024_average", {.width = 1024, .height = 1024, .filter = 3}},
     {"rgba1024_paeth", {.width = 1024, .height = 1024, .filter = 4}},
     {"rgb1024_paeth", {.width = 1024, .height = 1024, .alpha = false, .filter = 4}},
-    {"grey390_onebyte_idat", {.width = 390, .height = 390, .idatBytes = 1, .grey = true}},
+    {"grey390_onebyte_idat", {.width = 390, .height = 390, .idatBytes = 1, .grey = true, .noise = true}},
     {"rgba16_1024_paeth", {.width = 1024, .height = 1024, .filter = 4, .sixteenBits = true}},
 };
 

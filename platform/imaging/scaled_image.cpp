@@ -50,9 +50,9 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
     image_.height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (same_) {
-        // The rows are taken as they come, top-down.
-        image_.colour.reserve(count);
-        image_.andMask.reserve(count);
+        // The rows are taken where they belong; any that never comes stays black and shown.
+        image_.colour.assign(count, 0);
+        image_.andMask.assign(count, 0);
         return;
     }
     // Every target pixel starts as all ones, which AND leaves to its sources.
@@ -77,8 +77,8 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
 void ScaledImage::Row(int32_t y, const uint32_t* colour, const uint8_t* andMask) {
     const auto width = static_cast<size_t>(image_.width);
     if (same_) {
-        image_.colour.insert(image_.colour.end(), colour, colour + width);
-        image_.andMask.insert(image_.andMask.end(), andMask, andMask + width);
+        std::copy(colour, colour + width, ColourRow(y));
+        std::copy(andMask, andMask + width, MaskRow(y));
         return;
     }
     const Run targets = targetRows_[static_cast<size_t>(y)];
@@ -170,9 +170,6 @@ void ScaledImage::FlushBand(Run targets) {
 }
 
 win::IconImage ScaledImage::TakeImage(bool alphaChannel) {
-    // Rows that never came (none do, from a decoder that succeeds) are black and shown.
-    image_.colour.resize(static_cast<size_t>(image_.width) * static_cast<size_t>(image_.height));
-    image_.andMask.resize(image_.colour.size());
     image_.alphaChannel = alphaChannel;
     win::FormDrawnView(image_);
     return std::move(image_);

@@ -24,6 +24,10 @@ public:
     ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
     // Whether the target has the source's size: rows are then taken as they come.
     bool SameSize() const { return same_; }
+    // At the same size: target row y's colours and AND mask, for a decoder that makes the row in
+    // place (in place of Row).
+    uint32_t* ColourRow(int32_t y) { return image_.colour.data() + static_cast<size_t>(y) * static_cast<size_t>(image_.width); }
+    uint8_t* MaskRow(int32_t y) { return image_.andMask.data() + static_cast<size_t>(y) * static_cast<size_t>(image_.width); }
     // Source row y (0 at the top) of sourceWidth colours (0xAARRGGBB) and AND-mask values (0 or
     // 1); the rows come in order, each once.
     void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
@@ -39,13 +43,9 @@ public:
     void RowBy(int32_t y, Combine combine) {
         const auto width = static_cast<size_t>(image_.width);
         if (same_) {
-            for (size_t x = 0; x < width; ++x) {
-                uint32_t c = 0;
-                uint8_t m = 0;
-                combine(static_cast<int32_t>(x), 1, &c, &m);
-                image_.colour.push_back(c);
-                image_.andMask.push_back(m);
-            }
+            uint32_t* colour = ColourRow(y);
+            uint8_t* mask = MaskRow(y);
+            for (size_t x = 0; x < width; ++x) combine(static_cast<int32_t>(x), 1, &colour[x], &mask[x]);
             return;
         }
         const Run targets = targetRows_[static_cast<size_t>(y)];

@@ -82,8 +82,8 @@ int RowReader::PaethRun(const uint8_t* rows, size_t available) const {
 
 void RowReader::TakePaethRows(const uint8_t* rows, int count) {
     const size_t length = RowLength();
-    const uint8_t* in[4];
-    uint8_t* out[4];
+    const uint8_t* in[4] = {};
+    uint8_t* out[4] = {};
     for (int k = 0; k < count; ++k) {
         in[k] = rows + static_cast<size_t>(k) * length + 1;
         out[k] = current_[static_cast<size_t>(k)].data();
@@ -101,7 +101,13 @@ void RowReader::TakePaethRows(const uint8_t* rows, int count) {
 void RowReader::EmitRow(const uint8_t* unfiltered) {
     const uint32_t y = pass_.y0 + row_ * pass_.dy;
     if (!f_.interlaced) {
-        if (!BytesToScaling(y, unfiltered)) {
+        if (scaled_->SameSize()) {
+            // Made in place: the colours, then the mask of a PNG image (1 below alpha 255).
+            uint32_t* colour = scaled_->ColourRow(static_cast<int32_t>(y));
+            uint8_t* mask = scaled_->MaskRow(static_cast<int32_t>(y));
+            ExpandRow(f_, unfiltered, f_.width, colour);
+            for (uint32_t x = 0; x < f_.width; ++x) mask[x] = colour[x] < 0xFF000000u ? 1 : 0;
+        } else if (!BytesToScaling(y, unfiltered)) {
             ExpandRow(f_, unfiltered, f_.width, colour_.data());
             ToScaling(y, colour_.data());
         }

@@ -365,7 +365,15 @@ Bytes PngStream(const PngShape& s) {
     for (uint32_t y = 0; y < s.height; ++y) {
         raw.clear();
         for (uint32_t x = 0; x < s.width; ++x) {
-            const uint32_t p = PngPixel(x, y);
+            uint32_t p = PngPixel(x, y);
+            if (s.noise) {
+                // Samples that do not compress: a hash of the coordinates, opaque.
+                uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+                h ^= h >> 15;
+                h *= 0x2C1B3C6Du;
+                h ^= h >> 12;
+                p = 0xFF000000u | (h & 0xFFFFFF);
+            }
             // A 16-bit sample is the 8-bit one over a low byte of its own.
             auto sample = [&](uint8_t v) {
                 raw.push_back(v);
@@ -471,7 +479,7 @@ std::vector<Named> AllShapes() {
     // 2000 groups that share one PNG image whose stream is cut into one-byte IDAT chunks (about
     // 160,000 of them), or one of 8 MiB of 16-bit Paeth rows.
     shapes.push_back({"pe-2000-png-onebyte-idat.dll",
-                      PeFileOf(2000, PngStream({.width = 390, .height = 390, .idatBytes = 1, .grey = true}))});
+                      PeFileOf(2000, PngStream({.width = 390, .height = 390, .idatBytes = 1, .grey = true, .noise = true}))});
     shapes.push_back({"pe-2000-png-16bit-paeth.dll",
                       PeFileOf(2000, PngStream({.width = 1024, .height = 1024, .filter = 4, .sixteenBits = true}))});
     return shapes;

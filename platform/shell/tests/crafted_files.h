@@ -74,6 +74,7 @@ struct PngShape {
     uint8_t filter = 0;  // the filter type of every row: 0 none, 1 sub, 2 up, 3 average, 4 Paeth
     bool grey = false;         // 8-bit grey (the picture's green), no alpha
     bool sixteenBits = false;  // 16-bit samples: each 8-bit one over a low byte of its own
+    bool noise = false;        // opaque samples that do not compress, in place of PngPixel's
 };
 Bytes PngStream(const PngShape& shape);
 // The pixel (0xAARRGGBB) of PngStream's picture at (x, y).
