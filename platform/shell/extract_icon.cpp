@@ -1,7 +1,8 @@
 // ExtractIconA: counts the icons of a file or hands out one of them as a new icon handle.
 //
 // Each call opens the file, reads only the structures that lead to the icon asked for, and
-// closes it again; nothing is cached between calls. Only regular files are read, and nothing
+// closes it again; nothing of the file is kept between calls (the imaging layer keeps a few
+// decoded PNG images by their bytes, see DecodeImage). Only regular files are read, and nothing
 // else is ever opened (opening a FIFO wakes a writer waiting on it, and opening some devices has
 // effects of its own): see FileSource.
 #include <fcntl.h>
