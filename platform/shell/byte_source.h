@@ -62,6 +62,35 @@ private:
     Bytes bytes_;
 };
 
+// A regular file, read piece by piece with pread as Source::Read asks. Nothing is mapped:
+// setting up and tearing down a mapping costs more than the few reads an icon needs, and a
+// mapped file that shrinks meanwhile would fault.
+//
+// The path is looked up once, following links, into a descriptor that only names what stands
+// there (O_PATH: nothing is opened, so a FIFO or device sees no open). That descriptor's fstat
+// says what it is, and only a regular file is then opened for reading, through the descriptor
+// itself (its /proc/self/fd link, which names that very file, not the path again). A name
+// swapped for something else in between therefore changes nothing: what was checked is what is
+// read. Without /proc the file is opened by its path, without blocking, and read only if it is
+// still the file that was checked. Anything else (missing, empty, not a regular file) is a
+// source of size 0.
+class FileSource : public Source {
+public:
+    explicit FileSource(const char* path);
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    uint64_t Size() const override { return size_; }
+
+protected:
+    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override;
+
+private:
+    int fd_ = -1;
+    uint64_t size_ = 0;
+};
+
 // Where an image or a resource lies in a source: [offset, offset + size); size 0 for none.
 struct Span {
     uint64_t offset = 0;

@@ -4,13 +4,7 @@
 // closes it again; nothing of the file is kept between calls (the imaging layer keeps a few
 // decoded PNG images by their bytes, see DecodeImage). Only regular files are read, and nothing
 // else is ever opened (opening a FIFO wakes a writer waiting on it, and opening some devices has
-// effects of its own): see FileSource.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
+// effects of its own): see FileSource (file_source.cpp).
 #include <memory>
 #include <utility>
 #include <vector>
@@ -122,76 +116,6 @@ HICON ExtractIconFromBytes(Bytes file, UINT index) {
     MemorySource source(file);
     return ExtractIconFrom(source, index);
 }
-
-namespace {
-
-// A regular file, read piece by piece with pread as Source::Read asks. Nothing is mapped:
-// setting up and tearing down a mapping costs more than the few reads an icon needs, and a
-// mapped file that shrinks meanwhile would fault.
-//
-// The path is looked up once, following links, into a descriptor that only names what stands
-// there (O_PATH: nothing is opened, so a FIFO or device sees no open). That descriptor's fstat
-// says what it is, and only a regular file is then opened for reading, through the descriptor
-// itself (its /proc/self/fd link, which names that very file, not the path again). A name
-// swapped for something else in between therefore changes nothing: what was checked is what is
-// read. Without /proc the file is opened by its path, without blocking, and read only if it is
-// still the file that was checked.
-class FileSource : public Source {
-public:
-    explicit FileSource(const char* path) {
-        if (path == nullptr) return;
-        const int located = open(path, O_PATH | O_CLOEXEC);
-        if (located < 0) return;
-        struct stat checked {};
-        if (fstat(located, &checked) == 0 && S_ISREG(checked.st_mode) && checked.st_size > 0) {
-            fd_ = OpenChecked(located, path, checked);
-        }
-        close(located);
-        if (fd_ >= 0) size_ = static_cast<uint64_t>(checked.st_size);
-    }
-    ~FileSource() override {
-        if (fd_ >= 0) close(fd_);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
-
-    uint64_t Size() const override { return size_; }
-
-protected:
-    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override {
-        *owner = std::make_unique_for_overwrite<uint8_t[]>(length);
-        uint8_t* out = owner->get();
-        for (size_t done = 0; done < length;) {
-            const ssize_t got = pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return {};  // an error, or the file shrank meanwhile
-            done += static_cast<size_t>(got);
-        }
-        return {out, length};
-    }
-
-private:
-    // The regular file `located` (an O_PATH descriptor of `path`, whose fstat was `checked`)
-    // opened for reading, or -1.
-    static int OpenChecked(int located, const char* path, const struct stat& checked) {
-        char self[40];
-        std::snprintf(self, sizeof self, "/proc/self/fd/%d", located);
-        int fd = open(self, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (fd < 0 && errno == ENOENT) fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        struct stat now {};
-        if (fd >= 0 && (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != checked.st_dev ||
-                        now.st_ino != checked.st_ino)) {
-            close(fd);
-            fd = -1;
-        }
-        return fd;
-    }
-
-    int fd_ = -1;
-    uint64_t size_ = 0;
-};
-
-}  // namespace
 
 HICON ExtractIconFromPath(const char* path, UINT index, Work* work) {
     FileSource file(path);

@@ -102,6 +102,13 @@ Bytes ReadImage(Source& file, Span where, Bytes head, const ImageFacts& facts) {
 
 }  // namespace
 
+Bytes UsableImage(Source& file, Span where) {
+    if (where.size == 0) return {};
+    const Bytes head = Head(file, where, kSmallImageBytes);
+    ImageFacts facts;
+    return PeekImage(head, &facts) ? ReadImage(file, where, head, facts) : Bytes{};
+}
+
 Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Span(size_t i)>& imageAt) {
     // The platform chooses by the directory's description alone and takes that image whatever
@@ -119,10 +126,7 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
             }
         }
         if (best == count) return {};
-        const Span where = imageAt(best);
-        const Bytes head = Head(file, where, kSmallImageBytes);
-        ImageFacts facts;
-        return PeekImage(head, &facts) ? ReadImage(file, where, head, facts) : Bytes{};
+        return UsableImage(file, imageAt(best));
     }
 
     // A cursor file describes its images otherwise (hot spots in place of planes and depth):

@@ -62,16 +62,51 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
 // The image of the icon group at `group` to make the icon from, chosen by DirectoryImage;
 // `imageOf(id)` locates the RT_ICON image with that id (size 0 when there is none).
 Bytes GroupImage(Source& file, Span group, const std::function<Span(uint16_t id)>& imageOf);
+// The bytes of the image at `where` that its decoding can use, judged by its header (a PNG
+// stream to the end of the span, a bitmap as far as its header says it reaches); an empty view
+// when it is not a usable image or cannot be read.
+Bytes UsableImage(Source& file, Span where);
+
+// How a program's icon group is found: where the group resource lies, and a locator of its
+// RT_ICON images by id (size 0 when there is none). PeFindGroup and NeFindGroup call `use`
+// once, while the locator is valid, when the group is there, and return whether it was.
+using ImageLocator = std::function<Span(uint16_t id)>;
+using GroupUse = std::function<void(Span group, const ImageLocator& imageOf)>;
 
 // --- 32- and 64-bit programs (pe_resources.cpp) ---
 bool IsPeFile(Source& file);
 uint32_t PeGroupCount(Source& file);
+bool PeFindGroup(Source& file, GroupRef group, const GroupUse& use);
 Bytes PeGroupImage(Source& file, GroupRef group);
 
 // --- 16-bit programs (ne_resources.cpp) ---
 bool IsNeFile(Source& file);
 uint32_t NeGroupCount(Source& file);
+bool NeFindGroup(Source& file, GroupRef group, const GroupUse& use);
 Bytes NeGroupImage(Source& file, GroupRef group);
+
+// --- An icon's images as stored (group_images.cpp) ---
+// One image of an icon as its directory lists it: what the directory says of it, and its bytes.
+struct StoredImage {
+    int width = 0;   // 1 .. 256 (a directory's 0 means 256)
+    int height = 0;
+    uint8_t colourCount = 0;  // as stored: 0 for 256 colours or more
+    uint16_t planes = 0;      // for a cursor file: the hot spot's x
+    uint16_t bitCount = 0;    // for a cursor file: the hot spot's y
+    uint16_t id = 0;          // a program's RT_ICON id; 0 in an icon or cursor file
+    Bytes image;              // what its decoding can use (UsableImage); empty when it is not there
+};
+// The images of one icon in the order of its directory: an icon group of a program, or the one
+// icon of an icon or cursor file (group 0 only).
+struct StoredIcon {
+    bool cursor = false;  // a cursor file's directory: planes and bitCount are its hot spot
+    std::vector<StoredImage> images;
+};
+// The icon `group` of a PE, NE, icon or cursor file with every image of it, each read through
+// `file` within the call's budgets. Empty (no images) when the file has no such icon or a budget
+// runs out; an entry whose image is not there keeps its place with an empty view. The views
+// stay valid as long as `file`.
+StoredIcon GroupImages(Source& file, GroupRef group);
 
 // --- The whole extraction (extract_icon.cpp) ---
 // ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.

@@ -105,10 +105,10 @@ uint32_t NeGroupCount(Source& file) {
     return count;
 }
 
-Bytes NeGroupImage(Source& file, GroupRef ref) {
+bool NeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
     NeResources ne(file);
-    if (!ne.Open()) return {};
-    if (ref.byId && ref.value >= kIntegerId) return {};
+    if (!ne.Open()) return false;
+    if (ref.byId && ref.value >= kIntegerId) return false;
     Span group;
     uint32_t position = 0;
     ne.ForEach(kRtGroupIcon, [&](Bytes entry) {
@@ -118,13 +118,13 @@ Bytes NeGroupImage(Source& file, GroupRef ref) {
         group = ne.Data(entry);
         return false;
     });
-    if (group.size == 0) return {};
+    if (group.size == 0) return false;
 
     // The icons by id, from one walk of the table the first time an image is looked for; the
     // first resource of an id is the one taken, as a walk in table order finds it.
     std::vector<std::pair<uint16_t, Bytes>> icons;
     bool indexed = false;
-    return GroupImage(file, group, [&](uint16_t id) -> Span {
+    use(group, [&](uint16_t id) -> Span {
         if (id >= kIntegerId) return {};  // cannot be written as an integer id
         if (!indexed) {
             indexed = true;
@@ -139,6 +139,13 @@ Bytes NeGroupImage(Source& file, GroupRef ref) {
                                          [](const auto& a, uint16_t v) { return a.first < v; });
         return it != icons.end() && it->first == wanted ? ne.Data(it->second) : Span{};
     });
+    return true;
+}
+
+Bytes NeGroupImage(Source& file, GroupRef ref) {
+    Bytes chosen;
+    NeFindGroup(file, ref, [&](Span group, const ImageLocator& imageOf) { chosen = GroupImage(file, group, imageOf); });
+    return chosen;
 }
 
 }  // namespace win::icons

@@ -309,28 +309,28 @@ uint32_t PeGroupCount(Source& file) {
     return static_cast<uint32_t>(groups.count);
 }
 
-Bytes PeGroupImage(Source& file, GroupRef ref) {
+bool PeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
     PeImage pe(file);
     Directory root, groups, icons;
-    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, &icons)) return {};
+    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, &icons)) return false;
 
     uint32_t name, target;
     const size_t index = ref.byId ? IdFinder(pe, groups).Find(ref.value, &target) : ref.value;
     Directory groupLanguages;
     if (index >= groups.count || (!ref.byId && !ReadEntry(pe, groups, index, &name, &target)) ||
         !Descend(pe, target, {root.offset, groups.offset}, &groupLanguages)) {
-        return {};
+        return false;
     }
     uint32_t language = 0, chosen = 0;
-    if (!ChooseLanguage(pe, groupLanguages, nullptr, &language, &chosen)) return {};
+    if (!ChooseLanguage(pe, groupLanguages, nullptr, &language, &chosen)) return false;
     const Span group = LanguageData(pe, chosen);
-    if (group.size == 0 || icons.count == 0) return {};
+    if (group.size == 0 || icons.count == 0) return false;
 
     // Each icon's language is chosen once per language directory: the icons of a group may
     // share one.
     IdFinder iconIds(pe, icons);
     std::unordered_map<uint32_t, uint32_t> chosenIn;  // language directory offset -> its entry's target
-    return GroupImage(file, group, [&](uint16_t id) -> Span {
+    use(group, [&](uint16_t id) -> Span {
         Directory iconLanguages;
         if (iconIds.Find(id, &target) == icons.count ||
             !Descend(pe, target, {root.offset, icons.offset}, &iconLanguages)) {
@@ -344,6 +344,13 @@ Bytes PeGroupImage(Source& file, GroupRef ref) {
         }
         return LanguageData(pe, known->second);
     });
+    return true;
+}
+
+Bytes PeGroupImage(Source& file, GroupRef ref) {
+    Bytes chosen;
+    PeFindGroup(file, ref, [&](Span group, const ImageLocator& imageOf) { chosen = GroupImage(file, group, imageOf); });
+    return chosen;
 }
 
 }  // namespace win::icons

@@ -1,0 +1,61 @@
+// morvane-thumbnailer -s SIZE INPUT OUTPUT: the thumbnail that file managers show for a Windows
+// program, DLL or icon file. It writes OUTPUT, a PNG of at most SIZE x SIZE pixels showing the
+// file's first icon, and exits 0; a file without an icon exits 1 and writes nothing; a wrong
+// command line exits 2. It needs no display, no home folder and nothing of its own to write but
+// OUTPUT (and its temporary beside it), as GNOME's sandbox for thumbnailers allows.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "thumbnailer/thumbnail.h"
+
+namespace {
+
+constexpr char kUsage[] = "usage: morvane-thumbnailer -s SIZE INPUT OUTPUT\n";
+
+int Usage() {
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+// A size of 1 .. kMaxSize written in decimal digits only.
+bool ParseSize(const char* text, int* size) {
+    if (text == nullptr || *text == '\0') return false;
+    long value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+        if (value > thumbnail::kMaxSize) return false;
+    }
+    if (value < 1) return false;
+    *size = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    int size = 0;
+    if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], &size)) return Usage();
+    const char* input = argv[3];
+    const std::string output = argv[4];
+
+    win::icons::FileSource file(input);
+    thumbnail::Picture picture;
+    if (file.Size() == 0 || !thumbnail::MakeThumbnail(file, size, &picture)) {
+        std::fprintf(stderr, "morvane-thumbnailer: %s: no icon\n", input);
+        return 1;
+    }
+    const std::string failed = thumbnail::WritePng(output, picture);
+    if (!failed.empty()) {
+        std::fprintf(stderr, "morvane-thumbnailer: %s: %s\n", output.c_str(), failed.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,260 @@
+// The thumbnail: the image of the first icon that suits the size, drawn as RGBA, brought to fit,
+// and written as a PNG file.
+#include "thumbnailer/thumbnail.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+
+namespace thumbnail {
+
+using win::icons::Bytes;
+using win::icons::ImageFacts;
+using win::icons::StoredIcon;
+
+std::vector<size_t> Preference(const StoredIcon& icon, int size) {
+    struct Candidate {
+        size_t index;
+        int side;  // the larger of width and height
+        int64_t area;
+        int bits;
+    };
+    std::vector<Candidate> candidates;
+    for (size_t i = 0; i < icon.images.size(); ++i) {
+        ImageFacts facts;
+        if (!win::icons::PeekImage(icon.images[i].image, &facts)) continue;
+        candidates.push_back({i, std::max(facts.width, facts.height), int64_t{facts.width} * facts.height,
+                              facts.bitsPerPixel});
+    }
+    // Big enough ones first, smallest first; then the others, largest first. Within a size,
+    // more bits first; then directory order (the sort is stable).
+    std::stable_sort(candidates.begin(), candidates.end(), [size](const Candidate& a, const Candidate& b) {
+        const bool aBig = a.side >= size, bBig = b.side >= size;
+        if (aBig != bBig) return aBig;
+        if (a.side != b.side) return aBig ? a.side < b.side : a.side > b.side;
+        if (a.area != b.area) return aBig ? a.area < b.area : a.area > b.area;
+        return a.bits > b.bits;
+    });
+    std::vector<size_t> order;
+    order.reserve(candidates.size());
+    for (const Candidate& c : candidates) order.push_back(c.index);
+    return order;
+}
+
+bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
+    win::icons::DecodedImage decoded;
+    if (!win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &budget})) return false;
+    const win::IconImage& icon = decoded.image;
+    const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    if (icon.width <= 0 || icon.height <= 0 || icon.colour.size() != count ||
+        (!icon.andMask.empty() && icon.andMask.size() != count)) {
+        return false;
+    }
+    out->width = icon.width;
+    out->height = icon.height;
+    out->rgba.resize(count * 4);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t c = icon.colour[i];
+        uint8_t alpha;
+        if (icon.alphaChannel) {
+            alpha = static_cast<uint8_t>(c >> 24);
+        } else {
+            alpha = !icon.andMask.empty() && icon.andMask[i] != 0 ? 0 : 255;
+        }
+        uint8_t* p = &out->rgba[i * 4];
+        // A transparent pixel is stored black, so that its colour is nobody's business.
+        p[0] = alpha == 0 ? 0 : static_cast<uint8_t>(c >> 16);
+        p[1] = alpha == 0 ? 0 : static_cast<uint8_t>(c >> 8);
+        p[2] = alpha == 0 ? 0 : static_cast<uint8_t>(c);
+        p[3] = alpha;
+    }
+    return true;
+}
+
+namespace {
+
+// Each pixel repeated as a square of factor x factor.
+Picture Enlarge(const Picture& picture, int factor) {
+    Picture out;
+    out.width = picture.width * factor;
+    out.height = picture.height * factor;
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* source = &picture.rgba[static_cast<size_t>(y / factor) * picture.width * 4];
+        uint8_t* row = &out.rgba[static_cast<size_t>(y) * out.width * 4];
+        for (int x = 0; x < out.width; ++x) std::memcpy(row + x * 4, source + (x / factor) * 4, 4);
+    }
+    return out;
+}
+
+// What each of `to` new pixels takes of `from` old ones along one axis: new pixel i covers the
+// old interval [i * from / to, (i + 1) * from / to), each old pixel weighted by the part of it
+// that lies inside, the weights of a new pixel summing to 1.
+struct Tap {
+    int source;
+    double weight;
+};
+std::vector<std::vector<Tap>> Coverage(int from, int to) {
+    std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
+    const double scale = static_cast<double>(from) / to;
+    for (int i = 0; i < to; ++i) {
+        const double begin = i * scale, end = (i + 1) * scale;
+        for (int s = static_cast<int>(begin); s < from && s < end; ++s) {
+            const double inside = std::min<double>(end, s + 1) - std::max<double>(begin, s);
+            if (inside > 0) taps[static_cast<size_t>(i)].push_back({s, inside / scale});
+        }
+    }
+    return taps;
+}
+
+// A larger picture made to fit `size` by area averaging, premultiplied by alpha.
+Picture Shrink(const Picture& picture, int size) {
+    const int side = std::max(picture.width, picture.height);
+    Picture out;
+    out.width = std::max(1, static_cast<int>((static_cast<int64_t>(picture.width) * size + side / 2) / side));
+    out.height = std::max(1, static_cast<int>((static_cast<int64_t>(picture.height) * size + side / 2) / side));
+    const auto across = Coverage(picture.width, out.width);
+    const auto down = Coverage(picture.height, out.height);
+    // Premultiplied rows, averaged across first, then down.
+    std::vector<double> narrow(static_cast<size_t>(out.width) * picture.height * 4, 0.0);
+    for (int y = 0; y < picture.height; ++y) {
+        const uint8_t* row = &picture.rgba[static_cast<size_t>(y) * picture.width * 4];
+        double* into = &narrow[static_cast<size_t>(y) * out.width * 4];
+        for (int x = 0; x < out.width; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            for (const Tap& tap : across[static_cast<size_t>(x)]) {
+                const uint8_t* p = row + tap.source * 4;
+                const double alpha = p[3] / 255.0 * tap.weight;
+                sum[0] += p[0] * alpha;
+                sum[1] += p[1] * alpha;
+                sum[2] += p[2] * alpha;
+                sum[3] += alpha;
+            }
+            std::memcpy(into + x * 4, sum, sizeof sum);
+        }
+    }
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            double sum[4] = {0, 0, 0, 0};
+            for (const Tap& tap : down[static_cast<size_t>(y)]) {
+                const double* p = &narrow[(static_cast<size_t>(tap.source) * out.width + x) * 4];
+                for (int c = 0; c < 4; ++c) sum[c] += p[c] * tap.weight;
+            }
+            uint8_t* p = &out.rgba[(static_cast<size_t>(y) * out.width + x) * 4];
+            const double alpha = std::min(1.0, sum[3]);
+            const auto channel = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
+            for (int c = 0; c < 3; ++c) p[c] = alpha > 0 ? channel(sum[c] / sum[3]) : 0;
+            p[3] = channel(alpha * 255.0);
+            if (p[3] == 0) p[0] = p[1] = p[2] = 0;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Picture Fit(const Picture& picture, int size) {
+    const int side = std::max(picture.width, picture.height);
+    if (side > size) return Shrink(picture, size);
+    const int factor = size / side;
+    return factor == 1 ? picture : Enlarge(picture, factor);
+}
+
+bool MakeThumbnail(win::icons::Source& file, int size, Picture* out) {
+    if (size < 1 || size > kMaxSize) return false;
+    const StoredIcon icon = win::icons::GroupImages(file, {false, 0});
+    if (file.spent()) return false;
+    // The best image that decodes: one that its header calls usable but that is damaged
+    // further in gives way to the next.
+    for (size_t index : Preference(icon, size)) {
+        Picture picture;
+        if (DecodePicture(icon.images[index].image, file, &picture)) {
+            *out = Fit(picture, size);
+            return true;
+        }
+        if (file.spent()) return false;
+    }
+    return false;
+}
+
+namespace {
+
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngWriter() { png_destroy_write_struct(&png, &info); }
+};
+
+// The PNG stream of `picture` on `stream`; false when libpng or the stream fails.
+bool EncodePng(FILE* stream, const Picture& picture) {
+    PngWriter writer;
+    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (writer.png == nullptr) return false;
+    writer.info = png_create_info_struct(writer.png);
+    if (writer.info == nullptr) return false;
+    std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
+    }
+    if (setjmp(png_jmpbuf(writer.png))) return false;
+    png_init_io(writer.png, stream);
+    // Thumbnails are small and read back at once: a fast deflate level costs a few per cent
+    // of size and saves most of the time that the default level takes.
+    png_set_compression_level(writer.png, 3);
+    png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(picture.width),
+                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(writer.png, writer.info);
+    png_write_image(writer.png, rows.data());
+    png_write_end(writer.png, nullptr);
+    return true;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+std::string WritePng(const std::string& path, const Picture& picture) {
+    if (path.empty() || path.back() == '/') return "no file name";
+    std::string temporary = Folder(path) + "/.morvane-thumbnail-XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return "cannot create a file in " + Folder(path) + ": " + std::strerror(errno);
+    const mode_t mask = umask(0);
+    umask(mask);
+    FILE* stream = fchmod(fd, 0666 & ~mask) == 0 ? fdopen(fd, "wb") : nullptr;
+    if (stream == nullptr) {
+        const int error = errno;
+        close(fd);
+        unlink(temporary.c_str());
+        return std::string("cannot write: ") + std::strerror(error);
+    }
+    const bool encoded = EncodePng(stream, picture);
+    const bool flushed = std::fflush(stream) == 0 && !std::ferror(stream);
+    const int error = errno;
+    const bool closed = std::fclose(stream) == 0;
+    if (!encoded || !flushed || !closed) {
+        unlink(temporary.c_str());
+        return std::string("cannot write the PNG file: ") + std::strerror(error);
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) {
+        const int renameError = errno;
+        unlink(temporary.c_str());
+        return "cannot rename the PNG file into place: " + std::string(std::strerror(renameError));
+    }
+    return {};
+}
+
+}  // namespace thumbnail

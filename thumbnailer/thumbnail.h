@@ -1,0 +1,49 @@
+// The thumbnail of a Windows program, DLL or icon file: its first icon (the icon that the
+// platform shows for the file) drawn at most size x size, and the PNG file written from it.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/shell/icon_readers.h"
+
+namespace thumbnail {
+
+// Pixels as straight (not premultiplied) RGBA bytes, rows top-down.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;  // width * height * 4
+};
+
+// The largest thumbnail asked for that is made; larger sizes are refused.
+constexpr int kMaxSize = 4096;
+
+// Which image of an icon suits a thumbnail of `size`: by the images' own headers, the smallest
+// whose larger side is at least `size`, else the largest; of two the same size, the one with
+// more bits per pixel; then the first in the directory. The images in that order of preference,
+// best first, leaving out those that are not usable images.
+std::vector<size_t> Preference(const win::icons::StoredIcon& icon, int size);
+
+// An image decoded at its own size as a picture: its alpha channel where it has one, else its
+// AND mask as transparency (a pixel whose mask bit is set is transparent, whatever its colour).
+bool DecodePicture(win::icons::Bytes image, win::icons::Source& budget, Picture* out);
+
+// A picture brought to fit `size`: an image no larger is repeated whole pixel for whole pixel,
+// by the largest whole factor that stays within `size` (1 when that is its own size); a larger
+// one is made smaller, keeping its aspect, by averaging the area that each new pixel covers with
+// the colours weighted by their alpha (premultiplied), so that transparent pixels give their
+// colour to no edge.
+Picture Fit(const Picture& picture, int size);
+
+// The thumbnail of icon 0 of the file that `file` reads; false when the file has no icon (or
+// none that can be drawn), or a budget of the call runs out.
+bool MakeThumbnail(win::icons::Source& file, int size, Picture* out);
+
+// Writes `picture` as an 8-bit RGBA PNG file at `path`: under a fresh name in the same folder,
+// renamed into place once whole, so that nothing is ever written through what stands at `path`
+// and a failure leaves nothing behind. The file gets the mode of any new file (0666 less the
+// umask). An empty string on success, else what failed.
+std::string WritePng(const std::string& path, const Picture& picture);
+
+}  // namespace thumbnail
