@@ -1,0 +1,175 @@
+// The morvane-thumbnailer program as a file manager runs it: its command line, its exit status,
+// and what it leaves in the output's folder, on every fixture and on the hostile shapes of the
+// shell's tests (built with sanitizers in the sanitizer build). It runs with an empty
+// environment: no HOME, no DISPLAY, no PATH.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/shell/tests/crafted_files.h"
+#include "tests/support/scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) { return std::string(MORVANE_FIXTURES_DIR) + "/" + name; }
+
+// How a run ended: its exit status, or -signal when a signal ended it, or -1000 when it did not
+// end within the time allowed (it is then killed).
+int RunThumbnailer(const std::vector<std::string>& args, int seconds = 120) {
+    std::vector<char*> argv;
+    std::string program = MORVANE_THUMBNAILER;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The sanitizers' options are all that the child gets of an environment.
+    std::vector<std::string> env;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2000;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The size of a PNG file, read with libpng; 0 x 0 when it is not one.
+std::pair<int, int> PngSize(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return {0, 0};
+    png_image_free(&image);
+    return {static_cast<int>(image.width), static_cast<int>(image.height)};
+}
+
+void Write(const std::string& path, const crafted::Bytes& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// One run on `input` at `size` into a fresh folder: the status, and the folder holds the PNG
+// (at most size x size) after success and nothing at all after a failure.
+int Thumbnail(const std::string& input, int size, std::pair<int, int>* made = nullptr) {
+    morvane_test::ScratchFolder out("thumbnailer-out");
+    const std::string png = out.path() + "/thumb.png";
+    const int status = RunThumbnailer({"-s", std::to_string(size), input, png});
+    if (status == 0) {
+        EXPECT_EQ(Names(out.path()), std::vector<std::string>{"thumb.png"}) << input;
+        const auto [w, h] = PngSize(png);
+        EXPECT_TRUE(w >= 1 && h >= 1 && w <= size && h <= size) << input << ": " << w << "x" << h;
+        if (made) *made = {w, h};
+    } else {
+        EXPECT_TRUE(Names(out.path()).empty()) << input;
+    }
+    return status;
+}
+
+TEST(ThumbnailerProgram, ACommandLineOtherThanSizeInputOutputIsRefusedWithStatus2) {
+    morvane_test::ScratchFolder out("thumbnailer-out");
+    const std::string dll = Fixture("pe32/icons7.dll"), png = out.path() + "/t.png";
+    const std::vector<std::vector<std::string>> wrong = {
+        {}, {"-s", "128", dll}, {"-s", "0", dll, png}, {"-s", "4097", dll, png}, {"-s", "12x", dll, png},
+        {"-s", "-5", dll, png}, {"--size", "128", dll, png}, {"-s", "128", dll, png, "extra"},
+    };
+    for (const auto& args : wrong) EXPECT_EQ(RunThumbnailer(args), 2);
+    EXPECT_TRUE(Names(out.path()).empty());
+    EXPECT_EQ(RunThumbnailer({"--help"}), 0);
+}
+
+TEST(ThumbnailerProgram, EveryFixtureGivesAThumbnailExactlyWhenItHasAFirstIcon) {
+    // Programs and DLLs of every kind and icon files; the files with no first icon (no icon
+    // group, or an icon file whose directory names no image inside it) exit 1.
+    const std::vector<std::string> without = {"pe32/icons0.dll"};
+    size_t made = 0;
+    for (const char* folder : {"pe32", "pe64", "ne", "large", "ico"}) {
+        for (const auto& e : fs::directory_iterator(Fixture(folder))) {
+            const std::string name = std::string(folder) + "/" + e.path().filename().string();
+            const bool none = std::find(without.begin(), without.end(), name) != without.end();
+            for (int size : {48, 128, 256}) {
+                std::pair<int, int> got;
+                const int status = Thumbnail(e.path().string(), size, &got);
+                EXPECT_EQ(status, none ? 1 : 0) << name << " at " << size;
+                made += status == 0;
+            }
+        }
+    }
+    EXPECT_GT(made, 100u);
+    // The same program under an .icl and a .mun name, as icon libraries and Windows' resource
+    // files are named: the name plays no part.
+    morvane_test::ScratchFolder in("thumbnailer-in");
+    for (const char* name : {"/shell32.dll.mun", "/library.icl", "/no name"}) {
+        fs::copy_file(Fixture("pe32/icons120.dll"), in.path() + name);
+        std::pair<int, int> got;
+        EXPECT_EQ(Thumbnail(in.path() + name, 128, &got), 0);
+        EXPECT_EQ(got, (std::pair<int, int>{128, 128}));
+    }
+    fs::copy_file(Fixture("ne/icons3.dll"), in.path() + "/old.icl");
+    EXPECT_EQ(Thumbnail(in.path() + "/old.icl", 256), 0);
+}
+
+TEST(ThumbnailerProgram, WhatIsNotAnIconFileExitsWithoutWriting) {
+    // Damaged icon files, a Linux library and program, a folder, a missing file, an empty file.
+    morvane_test::ScratchFolder in("thumbnailer-in");
+    Write(in.path() + "/empty.dll", {});
+    std::vector<std::string> inputs = {in.path() + "/empty.dll", in.path(), in.path() + "/missing.exe",
+                                       "/proc/self/exe", MORVANE_THUMBNAILER, "/dev/null"};
+    for (const auto& e : fs::directory_iterator(Fixture("damaged"))) inputs.push_back(e.path().string());
+    for (const std::string& input : inputs) {
+        const int status = Thumbnail(input, 128);
+        EXPECT_TRUE(status == 0 || status == 1) << input << ": " << status;
+        if (input.find("/damaged/") == std::string::npos) {
+            EXPECT_EQ(status, 1) << input;
+        }
+    }
+}
+
+TEST(ThumbnailerProgram, HostileShapesEndInTimeWithoutACrashAndLeaveNothingOnFailure) {
+    // Every shape that the shell's tests and the fuzzers' seeds make, written to a file: the
+    // program ends (it is killed after two minutes, which counts as a failure) by exiting, 0
+    // with a PNG or 1 with nothing written, never by a signal or a sanitizer's report.
+    morvane_test::ScratchFolder in("thumbnailer-in");
+    std::vector<crafted::Named> shapes = crafted::AllShapes();
+    for (auto& s : crafted::SeedShapes(256u << 10)) shapes.push_back(std::move(s));
+    for (const crafted::Named& shape : shapes) {
+        const std::string path = in.path() + "/shape";
+        Write(path, shape.bytes);
+        for (int size : {32, 256}) {
+            const int status = Thumbnail(path, size);
+            EXPECT_TRUE(status == 0 || status == 1) << shape.name << " at " << size << ": status " << status;
+        }
+        fs::remove(path);
+    }
+}
+
+}  // namespace

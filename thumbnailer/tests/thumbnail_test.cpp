@@ -1,0 +1,229 @@
+// The thumbnail as a picture: which image of the first icon is taken for a size, how it is
+// brought to fit, how its mask and alpha become transparency, and the PNG file written from it.
+// Pictures are checked against what the fixtures' README says they hold.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_folder.h"
+#include "thumbnailer/thumbnail.h"
+
+using namespace win::icons;
+using thumbnail::Picture;
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(MORVANE_FIXTURES_DIR) + "/" + name; }
+
+uint32_t Rgba(const Picture& p, int x, int y) {
+    const uint8_t* q = &p.rgba[(static_cast<size_t>(y) * p.width + x) * 4];
+    return (uint32_t{q[0]} << 24) | (uint32_t{q[1]} << 16) | (uint32_t{q[2]} << 8) | q[3];
+}
+
+Picture Thumbnail(const std::string& fixture, int size) {
+    FileSource file(Fixture(fixture).c_str());
+    Picture picture;
+    EXPECT_TRUE(thumbnail::MakeThumbnail(file, size, &picture)) << fixture << " at " << size;
+    return picture;
+}
+
+// The index-encoding icon of group 0 (fixtures README), every pixel a square of `scale`: row 0
+// black then red, the body maroon, the bottom-right 4 x 4 corner transparent.
+void ExpectEncodedZero(const Picture& p, int scale) {
+    ASSERT_EQ(p.width, 32 * scale);
+    ASSERT_EQ(p.height, 32 * scale);
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const int sx = x / scale, sy = y / scale;
+            uint32_t want = 0x800000FFu;  // maroon
+            if (sy == 0) want = sx < 16 ? 0x000000FFu : 0xFF0000FFu;
+            if (sx >= 28 && sy >= 28) want = 0;
+            if (Rgba(p, x, y) != want) {
+                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Rgba(p, x, y) << ", not " << want;
+                return;
+            }
+        }
+    }
+}
+
+TEST(Thumbnail, TheFirstIconOfProgramsOfEveryKindRepeatsWholePixelsUpToTheSize) {
+    // PE32 and PE32+ DLLs, a PE32 program, a 16-bit DLL, a DLL of 2000 icons: group 0 is the
+    // index-encoding icon of 0 in each. 48 and 100 take the largest whole factor within them.
+    const struct {
+        int size, scale;
+    } sizes[] = {{32, 1}, {48, 1}, {64, 2}, {100, 3}, {128, 4}, {256, 8}};
+    for (const char* file : {"pe32/icons7.dll", "pe64/icons7.dll", "pe32/icons1.exe", "ne/icons3.dll", "large/large2000.dll"}) {
+        for (const auto& s : sizes) {
+            SCOPED_TRACE(std::string(file) + " at " + std::to_string(s.size));
+            ExpectEncodedZero(Thumbnail(file, s.size), s.scale);
+        }
+    }
+}
+
+TEST(Thumbnail, TakesTheSmallestImageAtLeastTheSizeElseTheLargestMostColoursOnATie) {
+    // mixed.dll's group 0 (fixtures README): 48x48 32 bpp magenta, 16x16 4 bpp yellow,
+    // 32x32 4 bpp navy, 32x32 32 bpp lime, 32x32 8 bpp maroon, 256x256 PNG grey. Discs (32 bpp
+    // and PNG) are opaque at their centre; the centre pixel tells which image was taken, the
+    // side what became of it.
+    const struct {
+        int size;
+        int side;
+        uint32_t centre;
+    } cases[] = {
+        {16, 16, 0xFFFF00FFu}, {20, 20, 0x00FF00FFu}, {32, 32, 0x00FF00FFu}, {40, 40, 0xFF00FFFFu},
+        {48, 48, 0xFF00FFFFu}, {64, 64, 0x808080FFu}, {256, 256, 0x808080FFu}, {600, 512, 0x808080FFu},
+        {8, 8, 0xFFFF00FFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size));
+        const Picture p = Thumbnail("pe32/mixed.dll", c.size);
+        EXPECT_EQ(p.width, c.side);
+        EXPECT_EQ(p.height, c.side);
+        EXPECT_EQ(Rgba(p, p.width / 2, p.height / 2), c.centre);
+    }
+    // Group 2's first image, not its own 32x32 1 bpp twin, at 32: both 32x32, 4 bits more
+    // colours than 1. Only group 0 is ever a thumbnail, so the choice is checked on the list.
+    FileSource file(Fixture("pe32/mixed.dll").c_str());
+    const StoredIcon third = GroupImages(file, {false, 2});
+    EXPECT_EQ(thumbnail::Preference(third, 32), (std::vector<size_t>{0, 1, 2}));
+    EXPECT_EQ(thumbnail::Preference(third, 300), (std::vector<size_t>{2, 0, 1}));
+}
+
+TEST(Thumbnail, AMaskBecomesTransparencyAndAlphaIsKept) {
+    // multi.ico at 32 takes its 32x32 32 bpp disc: soft alpha at the edge, 0 outside.
+    const Picture disc = Thumbnail("ico/multi.ico", 32);
+    ASSERT_EQ(disc.width, 32);
+    EXPECT_EQ(Rgba(disc, 0, 0) & 0xFF, 0u);
+    EXPECT_EQ(Rgba(disc, 16, 16) & 0xFF, 0xFFu);
+    bool soft = false;
+    for (int x = 0; x < 32; ++x) {
+        const uint32_t a = Rgba(disc, x, 16) & 0xFF;
+        soft |= a > 0 && a < 255;
+    }
+    EXPECT_TRUE(soft);
+    // A 1-bit black-and-white icon: the mask's pixels are transparent, the rest black or white.
+    const Picture mono = Thumbnail("ico/mono32.ico", 32);
+    int transparent = 0;
+    for (size_t i = 0; i < mono.rgba.size(); i += 4) {
+        const uint32_t rgb = (uint32_t{mono.rgba[i]} << 16) | (mono.rgba[i + 1] << 8) | mono.rgba[i + 2];
+        if (mono.rgba[i + 3] == 0) {
+            ++transparent;
+            EXPECT_EQ(rgb, 0u);
+        } else {
+            EXPECT_EQ(mono.rgba[i + 3], 255);
+            EXPECT_TRUE(rgb == 0 || rgb == 0xFFFFFF);
+        }
+    }
+    EXPECT_GT(transparent, 0);
+}
+
+TEST(Thumbnail, ALargerImageIsAveragedDownWithItsColoursWeightedByAlpha) {
+    // 2 x 2 squares of opaque red beside transparent green: each half-covered new pixel is red
+    // at half alpha, not a mix with the transparent green or darkened towards black.
+    Picture checker;
+    checker.width = 8;
+    checker.height = 4;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            const bool red = x % 2 == 0;
+            checker.rgba.insert(checker.rgba.end(), {uint8_t(red ? 255 : 0), uint8_t(red ? 0 : 255), 0, uint8_t(red ? 255 : 0)});
+        }
+    }
+    const Picture half = thumbnail::Fit(checker, 4);
+    ASSERT_EQ(half.width, 4);
+    ASSERT_EQ(half.height, 2);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Rgba(half, x, y), 0xFF000080u) << x << "," << y;
+    }
+    // Thirds: 3 pixels into 2, where the middle one is shared; the aspect ratio is kept.
+    Picture row;
+    row.width = 3;
+    row.height = 1;
+    row.rgba = {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255};
+    const Picture two = thumbnail::Fit(row, 2);
+    ASSERT_EQ(two.width, 2);
+    ASSERT_EQ(two.height, 1);
+    EXPECT_EQ(Rgba(two, 0, 0), 0x1E1E1EFFu);  // (0 * 2/3 + 90 * 1/3)
+    EXPECT_EQ(Rgba(two, 1, 0), 0x969696FFu);  // (90 * 1/3 + 180 * 2/3)
+    // multi.ico's 256x256 PNG at 100 fits 100x100; odd40x24.ico at 20 keeps its 5:3.
+    EXPECT_EQ(Thumbnail("ico/multi.ico", 100).width, 100);
+    const Picture odd = Thumbnail("ico/odd40x24.ico", 20);
+    EXPECT_EQ(odd.width, 20);
+    EXPECT_EQ(odd.height, 12);
+    const Picture oddUp = Thumbnail("ico/odd40x24.ico", 100);
+    EXPECT_EQ(oddUp.width, 80);
+    EXPECT_EQ(oddUp.height, 48);
+}
+
+TEST(Thumbnail, NoIconNoThumbnail) {
+    for (const char* file : {"pe32/icons0.dll", "damaged/header_count0.ico", "damaged/offset_beyond.ico", "src/dllmain.c"}) {
+        FileSource source(Fixture(file).c_str());
+        Picture picture;
+        EXPECT_FALSE(thumbnail::MakeThumbnail(source, 128, &picture)) << file;
+    }
+    FileSource library("/usr/lib/x86_64-linux-gnu/libc.so.6");
+    Picture picture;
+    EXPECT_FALSE(thumbnail::MakeThumbnail(library, 128, &picture));
+    FileSource icon(Fixture("pe32/icons7.dll").c_str());
+    EXPECT_FALSE(thumbnail::MakeThumbnail(icon, 0, &picture));
+}
+
+// The PNG file at `path` read back with libpng as RGBA.
+Picture ReadPng(const std::string& path) {
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGBA;
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    p.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+    return p;
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(Thumbnail, ThePngFileIsWrittenWholeUnderAFreshNameAndRenamedIntoPlace) {
+    morvane_test::ScratchFolder folder("thumbnail");
+    const Picture picture = Thumbnail("pe32/mixed.dll", 48);
+    const std::string out = folder.path() + "/out.png";
+    // A link at the output name is replaced, not followed; the file gets 0666 less the umask.
+    const std::string target = folder.path() + "/target";
+    { std::FILE* f = std::fopen(target.c_str(), "w"); std::fputs("keep", f); std::fclose(f); }
+    ASSERT_EQ(symlink(target.c_str(), out.c_str()), 0);
+    const mode_t old = umask(027);
+    EXPECT_EQ(thumbnail::WritePng(out, picture), "");
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(lstat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
+    const Picture back = ReadPng(out);
+    EXPECT_EQ(back.width, picture.width);
+    EXPECT_EQ(back.height, picture.height);
+    EXPECT_EQ(back.rgba, picture.rgba);
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"out.png", "target"}));
+    // A name whose folder is a file, or that names a folder: nothing is written anywhere.
+    EXPECT_NE(thumbnail::WritePng(target + "/x.png", picture), "");
+    const std::string sub = folder.path() + "/sub";
+    std::filesystem::create_directory(sub);
+    std::filesystem::create_directory(sub + "/taken.png");
+    EXPECT_NE(thumbnail::WritePng(sub + "/taken.png", picture), "");
+    EXPECT_EQ(Names(sub), (std::vector<std::string>{"taken.png"}));
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"out.png", "sub", "target"}));
+}
+
+}  // namespace
