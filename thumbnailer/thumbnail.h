@@ -40,10 +40,14 @@ Picture Fit(const Picture& picture, int size);
 // none that can be drawn), or a budget of the call runs out.
 bool MakeThumbnail(win::icons::Source& file, int size, Picture* out);
 
-// Writes `picture` as an 8-bit RGBA PNG file at `path`: under a fresh name in the same folder,
-// renamed into place once whole, so that nothing is ever written through what stands at `path`
-// and a failure leaves nothing behind. The file gets the mode of any new file (0666 less the
-// umask). An empty string on success, else what failed.
+// Writes `picture` as an 8-bit RGBA PNG file at `path`, the stream made whole in memory first.
+// Where `path` names nothing, or anything but an empty regular file, the PNG is written under a
+// fresh name in the same folder and renamed into place once whole, so that nothing is ever
+// written through what stands at `path` (a link is replaced, not followed) and a failure leaves
+// nothing behind; it gets the mode of any new file (0666 less the umask). An empty regular file
+// at `path` is the host's own, made for the thumbnail (tumbler reads the thumbnail through its
+// descriptor of that file): the PNG is written into it, and a failure leaves it empty again.
+// An empty string on success, else what failed.
 std::string WritePng(const std::string& path, const Picture& picture);
 
 }  // namespace thumbnail

@@ -224,6 +224,37 @@ TEST(Thumbnail, ThePngFileIsWrittenWholeUnderAFreshNameAndRenamedIntoPlace) {
     EXPECT_NE(thumbnail::WritePng(sub + "/taken.png", picture), "");
     EXPECT_EQ(Names(sub), (std::vector<std::string>{"taken.png"}));
     EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"out.png", "sub", "target"}));
+    // A file already there with something in it is replaced whole, not written into.
+    const Picture small = Thumbnail("pe32/icons7.dll", 32);
+    EXPECT_EQ(thumbnail::WritePng(out, small), "");
+    EXPECT_EQ(ReadPng(out).rgba, small.rgba);
+}
+
+TEST(Thumbnail, AnEmptyFileThatTheHostMadeIsWrittenIntoSoThatItsDescriptorSeesThePng) {
+    // As tumbler does: it makes an empty temporary, keeps it open, and reads the thumbnail
+    // through that descriptor once the thumbnailer has ended.
+    morvane_test::ScratchFolder folder("thumbnail");
+    const std::string out = folder.path() + "/tumbler-1234567.png";
+    std::FILE* host = std::fopen(out.c_str(), "w+");
+    ASSERT_NE(host, nullptr);
+    const Picture picture = Thumbnail("ne/icons3.dll", 64);
+    EXPECT_EQ(thumbnail::WritePng(out, picture), "");
+    std::fseek(host, 0, SEEK_END);
+    EXPECT_GT(std::ftell(host), 8);
+    std::rewind(host);
+    unsigned char signature[8] = {};
+    EXPECT_EQ(std::fread(signature, 1, 8, host), 8u);
+    EXPECT_EQ(png_sig_cmp(signature, 0, 8), 0);
+    std::fclose(host);
+    EXPECT_EQ(ReadPng(out).rgba, picture.rgba);
+    EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tumbler-1234567.png"});
+    // A link to an empty file is not the host's file: it is replaced, and its target stays empty.
+    const std::string empty = folder.path() + "/empty", link = folder.path() + "/link.png";
+    std::fclose(std::fopen(empty.c_str(), "w"));
+    ASSERT_EQ(symlink(empty.c_str(), link.c_str()), 0);
+    EXPECT_EQ(thumbnail::WritePng(link, picture), "");
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace
