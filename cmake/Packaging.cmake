@@ -32,7 +32,11 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 16-bit), icon files and cursor files, shows them fifty to a page on a board
 of the colour you choose, and saves them as 32 x 32, 16-colour icon files:
 every icon of a file under numbered names, or one icon under a name of your
-choosing. Its interface is Japanese.")
+choosing. Its interface is Japanese.
+.
+It also gives file managers (GNOME Files, Thunar and others that use the
+thumbnailer files or tumbler) thumbnails of Windows programs and DLLs showing
+their own icons: morvane-thumbnailer.")
 # The libraries come from dpkg-shlibdeps (Qt's libqt6gui6 carries the X11 platform plugin);
 # the fonts that draw the window's design fonts and Qt's Japanese translation are loaded at run
 # time, so they are named here.

@@ -22,7 +22,10 @@ run_packages=(
 
 # The tests (GoogleTest, Xvfb and xdotool for the end-to-end runs, icoutils and nsis for real
 # files, qemu-user for the unit tests on older processors), the package and its checks, the
-# benchmarks (Google Benchmark, libspng to compare with) and the fuzzers (clang's libFuzzer).
+# thumbnailer's hosts (bubblewrap and the seccomp filter of GNOME's sandbox, GNOME's thumbnail
+# factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session), the
+# benchmarks (Google Benchmark, libspng to compare with, Debian's exe-thumbnailer from
+# icoextract-thumbnailer) and the fuzzers (clang's libFuzzer).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
@@ -30,6 +33,8 @@ test_packages=(
   xvfb xauth xdotool x11-utils imagemagick
   icoutils nsis qemu-user strace
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
+  bubblewrap python3-seccomp python3-gi gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler dbus
+  icoextract-thumbnailer
 )
 
 case "${1:-}" in

@@ -33,6 +33,8 @@ id=io.github.morvane.Morvane
 expected=(usr/bin/morvane usr/share/man/man1/morvane.1.gz usr/share/applications/$id.desktop
   usr/share/metainfo/$id.metainfo.xml usr/share/doc/morvane/copyright usr/share/doc/morvane/changelog.gz)
 for n in 16 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${n}x${n}/apps/morvane.png"); done
+# The thumbnailer for the file managers, and its declaration where they look for it.
+expected+=(usr/bin/morvane-thumbnailer usr/share/man/man1/morvane-thumbnailer.1.gz usr/share/thumbnailers/morvane.thumbnailer)
 for f in "${expected[@]}"; do
   grep -q " \./$f\$" "$out/contents.txt" || fail "the package does not carry /$f"
 done
@@ -58,5 +60,19 @@ desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "deskto
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$out/appstream.txt" 2>&1 ||
   fail "appstreamcli validate: $(cat "$out/appstream.txt")"
 file -b "$root/usr/bin/morvane" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$root/usr/bin/morvane")"
+# The thumbnailer: stripped, linking no Qt and nothing of a window system, declared with the
+# thumbnailer file's keys, and making a thumbnail from the package as it stands.
+thumbnailer="$root/usr/bin/morvane-thumbnailer"
+file -b "$thumbnailer" | grep -q ', stripped' || fail "the thumbnailer is not stripped"
+! objdump -p "$thumbnailer" | grep NEEDED | grep -qE 'libQt|libX11|libxcb|wayland|libGL|libEGL' ||
+  fail "the thumbnailer links a window system: $(objdump -p "$thumbnailer" | grep NEEDED)"
+entry="$root/usr/share/thumbnailers/morvane.thumbnailer"
+grep -qx '\[Thumbnailer Entry\]' "$entry" && grep -qx 'TryExec=morvane-thumbnailer' "$entry" &&
+  grep -qx 'Exec=morvane-thumbnailer -s %s %i %o' "$entry" || fail "morvane.thumbnailer: $(cat "$entry")"
+for type in application/x-ms-dos-executable application/vnd.microsoft.portable-executable application/x-msdownload application/x-dosexec; do
+  grep -q "^MimeType=.*$type;" "$entry" || fail "morvane.thumbnailer does not list $type"
+done
+env -i "$thumbnailer" -s 128 "$fixtures/pe32/icons7.dll" "$out/thumbnail.png" || fail "the packaged thumbnailer made no thumbnail"
+file -b "$out/thumbnail.png" | grep -q '^PNG image data, 128 x 128' || fail "the thumbnail: $(file -b "$out/thumbnail.png")"
 bash "$e2e/run_open_with.sh" "$root/usr/bin/morvane" "$fixtures" "$out/run"
-echo "PASS: $(basename "$deb"): ${#expected[@]} files checked, dependencies, lintian without error, validators, and the unpacked program shows a DLL's icons"
+echo "PASS: $(basename "$deb"): ${#expected[@]} files checked, dependencies, lintian without error, validators, the thumbnailer, and the unpacked program shows a DLL's icons"
