@@ -12,6 +12,7 @@ packages=(
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
   qt6-translations-l10n
   strace
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
 )
 
 missing=()

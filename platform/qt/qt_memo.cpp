@@ -1,5 +1,6 @@
 // Memos: the Qt side of TMemo in platform/vcl/stdctrls.cpp. Tab moves the focus on unless the
 // memo wants tabs; the focus frame stays where the control is while its text scrolls.
+#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -10,14 +11,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/qt_access.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_peer.h"
 #include "platform/qt/qt_stdctrls.h"
 #include "platform/win/messages.h"
 
 namespace qtws {
-
-namespace {
 
 using ws::PeerState;
 
@@ -32,6 +32,8 @@ using ws::PeerState;
 // line in view would show only its bottom, and a memo of one line would show the top of its
 // text cut off. Each scroll position is therefore moved back to the top of the line it is in.
 class MemoWidget : public QTextEdit {
+    Q_OBJECT
+
 public:
     explicit MemoWidget(QWidget* parent);
     // Cuts the text area again after a change of font, frame or text.
@@ -136,6 +138,96 @@ void MemoWidget::scrollContentsBy(int dx, int dy) {
 }
 
 
+namespace {
+
+// A memo to a screen reader: text, read-only or editable, whose whole text it reads, with the
+// caret and the selection; none of the editor's inner parts (its viewport, its scroll bars'
+// frames) shows as a control of its own.
+class MemoInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit MemoInterface(MemoWidget* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
+    int childCount() const override { return 0; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = Memo()->isReadOnly();
+        s.editable = !Memo()->isReadOnly();
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return Memo()->toPlainText();
+        return QAccessibleWidget::text(t);
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    void selection(int index, int* start, int* end) const override {
+        const QTextCursor cursor = Memo()->textCursor();
+        *start = index == 0 && cursor.hasSelection() ? cursor.selectionStart() : 0;
+        *end = index == 0 && cursor.hasSelection() ? cursor.selectionEnd() : 0;
+    }
+    int selectionCount() const override { return Memo()->textCursor().hasSelection() ? 1 : 0; }
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+    void removeSelection(int) override {
+        QTextCursor cursor = Memo()->textCursor();
+        cursor.clearSelection();
+        Memo()->setTextCursor(cursor);
+    }
+    void setSelection(int, int start, int end) override {
+        QTextCursor cursor = Memo()->textCursor();
+        cursor.setPosition(Clamp(start));
+        cursor.setPosition(Clamp(end), QTextCursor::KeepAnchor);
+        Memo()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return Memo()->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor cursor = Memo()->textCursor();
+        cursor.setPosition(Clamp(position));
+        Memo()->setTextCursor(cursor);
+    }
+    QString text(int start, int end) const override {
+        const QString all = Memo()->toPlainText();
+        start = std::clamp(start, 0, static_cast<int>(all.size()));
+        end = std::clamp(end < 0 ? static_cast<int>(all.size()) : end, start, static_cast<int>(all.size()));
+        return all.mid(start, end - start);
+    }
+    int characterCount() const override { return static_cast<int>(Memo()->toPlainText().size()); }
+    QRect characterRect(int offset) const override {
+        QTextCursor cursor(Memo()->document());
+        cursor.setPosition(Clamp(offset));
+        const QRect r = Memo()->cursorRect(cursor);
+        return QRect(Memo()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return Memo()->cursorForPosition(Memo()->viewport()->mapFromGlobal(point)).position();
+    }
+    void scrollToSubstring(int start, int) override {
+        QTextCursor cursor(Memo()->document());
+        cursor.setPosition(Clamp(start));
+        Memo()->setTextCursor(cursor);
+        Memo()->ensureCursorVisible();
+    }
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = *end = offset;
+        return QString();
+    }
+
+private:
+    MemoWidget* Memo() const { return static_cast<MemoWidget*>(widget()); }
+    int Clamp(int offset) const { return std::clamp(offset, 0, characterCount()); }
+};
+
+QAccessibleInterface* MemoAccessible(const QString& /*className*/, QObject* object) {
+    auto* memo = qobject_cast<MemoWidget*>(object);
+    return memo ? new MemoInterface(memo) : nullptr;
+}
+
 // Multi-line plain text.
 class MemoPeer final : public ControlFamily {
 public:
@@ -175,6 +267,11 @@ void MemoPeer::ApplyOwn(Peer& peer, const Change& change) {
 
 }  // namespace
 
-std::unique_ptr<PeerFamily> MakeMemoFamily(PeerTable& peers) { return std::make_unique<MemoPeer>(peers); }
+std::unique_ptr<PeerFamily> MakeMemoFamily(PeerTable& peers) {
+    InstallFactory(MemoAccessible);
+    return std::make_unique<MemoPeer>(peers);
+}
 
 }  // namespace qtws
+
+#include "qt_memo.moc"
