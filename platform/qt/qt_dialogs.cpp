@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
@@ -142,6 +144,19 @@ QCheckBox* AddReadOnlyBox(QFileDialog& dialog, const ws::FileDialogRequest& requ
     box->setChecked(request.readOnlyChecked);
     grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount());
     return box;
+}
+
+// The detail view's size, type and date columns as wide as their headings and values, so that
+// neither is cut short ("829…KiB"); the name takes the width left and is cut where it must be.
+void ShowDetailColumnsWhole(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QHeaderView* header = view ? view->header() : nullptr;
+    if (!header || header->count() < 2) return;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 // A dialog that may not be resized keeps the size it opens with and shows no size grip.
@@ -303,6 +318,7 @@ ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request) {
     SetUp(dialog, request, filters);
     dialog.WatchTypedNames();
     const QCheckBox* readOnly = AddReadOnlyBox(dialog, request);
+    ShowDetailColumnsWhole(dialog);
     FixSizeUnlessSizable(dialog, request);
 
     ws::FileDialogResult result;
