@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QDir>
 #include <QFileDialog>
+#include <QSettings>
 #include <QStyle>
 #include <QHeaderView>
 #include <QTreeView>
@@ -332,6 +333,9 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
         big.seekp(849000 - 1);
         big.put('\0');
     }
+    // Qt keeps the columns' widths of the last dialog in its settings: this dialog opens with none.
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     struct Column {
         int section, wanted;
         QString heading;
@@ -362,6 +366,7 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
         return true;
     });
     set.RunFileDialog(OpenRequest(dir.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
     EXPECT_FALSE(open.timedOut);
     ASSERT_EQ(columns.size(), 3u);
     for (const Column& c : columns) {
