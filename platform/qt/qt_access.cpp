@@ -12,7 +12,7 @@ QList<QWidget*> ShownChildrenAccessible::ShownChildren() const {
     QList<QWidget*> shown;
     for (QObject* object : widget()->children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->isHidden()) shown.append(child);
+        if (child && !child->isWindow() && !child->isHidden() && Offers(child)) shown.append(child);
     }
     return shown;
 }

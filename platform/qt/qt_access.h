@@ -26,6 +26,8 @@ public:
 
 protected:
     QList<QWidget*> ShownChildren() const;
+    // Whether a shown child is one of the controls (not a part of the widget's own drawing).
+    virtual bool Offers(const QWidget* /*child*/) const { return true; }
 
 private:
     QString name_;  // when the widget has no accessible name of its own

@@ -3,9 +3,11 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QWidget>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <algorithm>
 
+#include "platform/qt/qt_access.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_peer.h"
 #include "platform/qt/qt_updown.h"
@@ -13,9 +15,30 @@
 
 namespace qtws {
 
+// The status bar: to a screen reader, its text and nothing of its size grip.
+class StatusBarWidget : public QStatusBar {
+    Q_OBJECT
+
+public:
+    using QStatusBar::QStatusBar;
+};
+
 namespace {
 
 using ws::PeerState;
+
+class StatusBarInterface : public ShownChildrenAccessible {
+public:
+    explicit StatusBarInterface(QStatusBar* bar) : ShownChildrenAccessible(bar, QAccessible::StatusBar) {}
+
+protected:
+    bool Offers(const QWidget* child) const override { return !qobject_cast<const QSizeGrip*>(child); }
+};
+
+QAccessibleInterface* StatusBarAccessible(const QString& /*className*/, QObject* object) {
+    auto* bar = qobject_cast<StatusBarWidget*>(object);
+    return bar ? new StatusBarInterface(bar) : nullptr;
+}
 
 // One simple text panel in the platform's font. The status bar keeps to the bottom edge of its
 // form's client area, full width; it is the only control that follows a resize.
@@ -23,7 +46,7 @@ class StatusBarPeer final : public ControlFamily {
 public:
     using ControlFamily::ControlFamily;
     QWidget* Create(Peer& peer, QWidget* parent) override {
-        auto* bar = new QStatusBar(parent);
+        auto* bar = new StatusBarWidget(parent);
         auto* text = new QLabel(bar);
         text->setTextFormat(Qt::PlainText);
         bar->addWidget(text, 1);
@@ -60,7 +83,10 @@ private:
 
 void AddComCtrlsFamilies(Families& families, PeerTable& peers) {
     families.Add({ws::PeerKind::UpDown}, MakeUpDownFamily(peers));
+    InstallFactory(StatusBarAccessible);
     families.Add({ws::PeerKind::StatusBar}, std::make_unique<StatusBarPeer>(peers));
 }
 
 }  // namespace qtws
+
+#include "qt_comctrls.moc"

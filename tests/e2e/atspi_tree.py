@@ -142,8 +142,9 @@ def check_tree(window):
     check(not find(nodes, "push button", "前ページへ"), "the hidden previous-page arrow is shown to screen readers")
     status = one(nodes, "status bar", "表示中ファイル名")
     if status is not None:
-        texts = [name(n) or text_of(n) for _, n in walk(status)]
-        check(any(t and t.endswith("ICONS120.DLL") for t in texts), f"the status bar holds {texts}")
+        inside = [(role(n), name(n)) for n in children(status)]
+        check(len(inside) == 1 and inside[0][0] == "label" and inside[0][1].endswith("/PE32/ICONS120.DLL"),
+              f"the status bar holds {inside}, expected the path alone")
     # Hidden controls are not there: the individual-mode text (Memo4) in batch mode, the list
     # of files, the 51st image.
     if group is not None:

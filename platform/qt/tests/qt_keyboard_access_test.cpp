@@ -297,6 +297,9 @@ TEST_F(QtKeyboardAccessTest, ScreenReadersFindEveryControlByItsNameAndRole) {
     EXPECT_EQ(counter->textInterface()->text(0, -1), QString("1 / 2"));
     EXPECT_TRUE(counter->state().readOnly);
     EXPECT_EQ(counter->childCount(), 0) << "the editor's inner parts show";
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(Widget(Form1->StatusBar1));
+    ASSERT_EQ(status->childCount(), 1) << "the size grip shows";
+    EXPECT_TRUE(status->child(0)->text(QAccessible::Name).endsWith(QStringLiteral("/PE32/ICONS120.DLL")));
     struct Range {
         const vcl::TControl* control;
         int value, low, high;
