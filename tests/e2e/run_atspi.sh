@@ -51,6 +51,18 @@ wait_until 15 bus_ready || fail "the D-Bus session bus did not start: $(cat "$ou
 export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$bus_info")"
 note_step "D-Bus session bus at $DBUS_SESSION_BUS_ADDRESS"
 # The accessibility bus launcher and registry end with the session bus (stopped at exit).
+# Where the session bus cannot start the accessibility bus, nothing can be read: a skip.
+a11y_bus() {
+  "$python" - <<'PY' 2>&1
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                      GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 20000, None)
+print(reply.unpack()[0])
+PY
+}
+address=$(a11y_bus) || skip "the session bus could not start the AT-SPI bus: $address"
+note_step "AT-SPI bus at $address"
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 start_program "$program" "$fixtures/pe32/icons120.dll"
 expect_screen "started" "40,130=800000"
