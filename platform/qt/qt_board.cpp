@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/qt/qt_access.h"
@@ -146,7 +147,10 @@ void BoardWidget::paintEvent(QPaintEvent* event) {
 void BoardWidget::focusInEvent(QFocusEvent* event) {
     PanelWidget::focusInEvent(event);
     update();
-    AnnounceFocus();
+    // After Qt's own announcement of the board: the framed item is where the focus ends.
+    QTimer::singleShot(0, this, [this] {
+        if (hasFocus()) AnnounceFocus();
+    });
 }
 
 void BoardWidget::focusOutEvent(QFocusEvent* event) {

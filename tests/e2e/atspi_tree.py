@@ -5,11 +5,13 @@
 #
 #   atspi_tree.py tree <pid>   batch mode, a full first page of icons120.dll on show: prints
 #                              the tree (role and name of each node, indented) and checks it
-#   atspi_tree.py pick <pid>   individual mode: picks icon 7 through its list item's default
-#                              action and checks that it, and only it, is selected, and that
-#                              the selection was announced
+#   atspi_tree.py pick <pid>   individual mode: gives the board the focus, moves its frame to
+#                              icon 3 by the keyboard (xdotool) and checks that the focus was
+#                              announced; picks icon 7 through its list item's default action
+#                              and checks that it, and only it, is selected, and announced so
 #
 # Exits 0 when every check holds, 1 with a line per failed check otherwise.
+import subprocess
 import sys
 import time
 import warnings
@@ -200,6 +202,27 @@ def check_pick(window):
     announced = []
     listener = Atspi.EventListener.new(lambda event: announced.append((event.type, event.detail1, name(event.source))))
     listener.register("object:state-changed:selected")
+    listener.register("object:state-changed:focused")
+
+    def heard(event):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline and event not in announced:
+            GLib.MainContext.default().iteration(False)
+            time.sleep(0.05)
+        return event in announced
+
+    # The focus frame by the keyboard: the board takes the focus, Right twice frames icon 3.
+    board.get_component_iface().grab_focus()
+    check(poll(lambda: "focused" in states(board), 10), f"the board did not take the focus: {sorted(states(board))}")
+    # The focus goes on from the board to its framed item.
+    check(heard(("object:state-changed:focused", 1, "アイコン 1 / 120")), "no state-changed:focused event for item 1")
+    check(announced and announced[-1][:2] == ("object:state-changed:focused", 1),
+          f"the focus ended elsewhere than on an item: {announced}")
+    subprocess.run(["xdotool", "key", "--delay", "100", "Right", "Right"], check=True)
+    check(heard(("object:state-changed:focused", 1, "アイコン 3 / 120")), "no state-changed:focused event for item 3")
+    check("focused" in states(items[2]) and "focused" not in states(items[0]),
+          f"item 3 is not the focused one: {sorted(states(items[2]))}")
+
     action = items[6].get_action_iface()
     print(f"item 7 {name(items[6])!r}: action 0 {action.get_action_name(0)!r}")
     action.do_action(0)
@@ -210,14 +233,10 @@ def check_pick(window):
     check(poll(picked, 15), f"item 7 is not selected after its action: {sorted(states(items[6]))}")
     others = [i for i, item in enumerate(items) if i != 6 and "selected" in states(item)]
     check(not others, f"items {others} are selected too")
-    deadline = time.monotonic() + 5
-    while time.monotonic() < deadline and not any(e[2] == "アイコン 7 / 120" for e in announced):
-        GLib.MainContext.default().iteration(False)
-        time.sleep(0.05)
+    check(heard(("object:state-changed:selected", 1, "アイコン 7 / 120")), "no state-changed:selected event for item 7")
     listener.deregister("object:state-changed:selected")
+    listener.deregister("object:state-changed:focused")
     print(f"events: {announced}")
-    check(("object:state-changed:selected", 1, "アイコン 7 / 120") in announced,
-          "no state-changed:selected event for item 7")
 
 
 def main():
