@@ -1,8 +1,9 @@
 # The two commands of the README:
 #   make run    builds the program and starts it
-#   make test   builds and runs every test, once normally and once with sanitizers
+#   make test   builds and runs every test, once normally and once with sanitizers and only the
+#               scalar image kernels (MORVANE_SIMD=OFF), so both kinds of kernel run every time
 #   make deb    builds the Debian package morvane_<version>_<arch>.deb in this folder
-# Both install the Debian packages they need when they are missing.
+# Each installs the Debian packages it needs when they are missing (`make run` only the program's).
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -11,9 +12,9 @@ FUZZ_MAX_LEN ?= 262144
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test deps build build-asan test-normal test-asan deb bench fuzz clean
+.PHONY: run test deps build build-program build-asan test-normal test-asan deb bench fuzz clean
 
-run: build
+run: build-program
 	@scripts/run-program.sh $(BUILD)/app/morvane
 
 test: deps
@@ -24,11 +25,20 @@ deps:
 	@scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVANE_TESTS=ON -DMORVANE_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j$(JOBS)
 
+# The program alone, with only the packages it needs. A fresh build folder is configured without
+# the tests and benchmarks, whose GoogleTest and Google Benchmark CMake would otherwise look for;
+# a folder configured before (by `make test`, say) keeps its options, and only the program is built.
+build-program:
+	@scripts/install-deps.sh run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DMORVANE_TESTS=OFF -DMORVANE_BENCH=OFF) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j$(JOBS) --target morvane
+
 build-asan:
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_BENCH=OFF $(CMAKE_FLAGS)
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_SIMD=OFF -DMORVANE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
 test-normal: build

@@ -4,7 +4,7 @@
 #include "app/startup.h"
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/imaging/scaled_image.h"
 
 namespace app {
 
@@ -76,7 +76,7 @@ win::IconImage ProgramIconImage(int32_t side) {
     if (side == image.width) return image;
     // The platform scales the bitmaps behind an icon: the colour (black where transparent) and
     // the AND mask, row by row.
-    win::icons::ScaledImage scaled(image.width, image.height, side, side);
+    imaging::ScaledImage scaled(image.width, image.height, side, side);
     const auto columns = static_cast<size_t>(image.width);
     std::vector<uint32_t> colour(columns);
     for (int32_t y = 0; y < image.height; ++y) {
@@ -86,7 +86,7 @@ win::IconImage ProgramIconImage(int32_t side) {
         }
         scaled.Row(y, colour.data(), image.mask.data() + first);
     }
-    return scaled.Take(false);
+    return scaled.TakeImage(false);
 }
 
 }  // namespace app

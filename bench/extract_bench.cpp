@@ -29,7 +29,7 @@
 
 #include "bench/bench_support.h"
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/crafted_files.h"
 
@@ -198,8 +198,8 @@ BENCHMARK(BM_IsalInflate1024Png)->Unit(benchmark::kMillisecond);
 void BM_DecodePng1024(benchmark::State& state, crafted::PngShape shape) {
     const crafted::Bytes png = crafted::PngStream(shape);
     for (auto _ : state) {
-        win::icons::DecodedImage decoded;
-        if (!win::icons::DecodePngImage({png.data(), png.size()}, &decoded, {.width = 32, .height = 32})) {
+        imaging::DecodedImage decoded;
+        if (!imaging::DecodePngImage({png.data(), png.size()}, &decoded, {.width = 32, .height = 32})) {
             state.SkipWithError("no picture");
             break;
         }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 
 namespace {

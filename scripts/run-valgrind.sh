@@ -26,14 +26,34 @@ declare -A left_out=(
   [rtl_files_test]="-RtlFiles.TooManyOpenFiles"
 )
 
+# How memcheck runs the unit tests. Two tests do what the tool itself misreads:
+# - A test program that replaces operator new and delete (to count the bytes a call holds) keeps
+#   them: by default memcheck swaps its own in for the program's out-of-line operator new but not
+#   for the copies the compiler inlined, so blocks from one reach the other and every release
+#   reads as invalid. Only the system libraries' allocation functions are replaced here; memcheck
+#   still sees every block through malloc and free.
+# - Changing a mount's propagation (mount with MS_PRIVATE, as the test that takes /proc away in
+#   a mount namespace of its own does) passes no file system type, which the kernel ignores for
+#   that call; memcheck checks the type as a string all the same.
+suppressions="$logs/tool.supp"
+cat >"$suppressions" <<'SUPP'
+{
+   mount-propagation-has-no-type
+   Memcheck:Param
+   mount(type)
+   fun:mount
+}
+SUPP
+memcheck=(valgrind --tool=memcheck --leak-check=full "--errors-for-leak-kinds=definite,indirect"
+          --error-exitcode=99 -q --soname-synonyms=somalloc=nouserintercepts
+          --suppressions="$suppressions")
+
 echo "== unit tests"
 while IFS= read -r test; do
   name=$(basename "$test")
   filter=()
   [ -n "${left_out[$name]:-}" ] && filter=("--gtest_filter=${left_out[$name]}")
-  if (cd "$(dirname "$test")" && valgrind --tool=memcheck --leak-check=full \
-        --errors-for-leak-kinds=definite,indirect --error-exitcode=99 -q "./$name" "${filter[@]}" \
-        >"$logs/$name.log" 2>&1); then
+  if (cd "$(dirname "$test")" && "${memcheck[@]}" "./$name" "${filter[@]}" >"$logs/$name.log" 2>&1); then
     echo "ok      $name${filter:+ (left out: ${left_out[$name]#-})}"
   else
     echo "FAILED  $name (see $logs/$name.log)"

@@ -128,7 +128,7 @@ TEST(GoldenFiles, EveryFixtureIsListed) {
 
 TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
     morvane_test::ScratchFolder folder{"golden"};
-    int files = 0, mendedFiles = 0, monochrome = 0, none = 0;
+    int files = 0, mendedFiles = 0, monochrome = 0, none = 0, cursorTwins = 0;
     for (const fs::path& listingPath : Listings()) {
         const fs::path relative = fs::relative(listingPath, kFixtures / "golden");
         const std::string name = relative.string().substr(0, relative.string().size() - 4);
@@ -136,9 +136,30 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
         const Listing listing = ReadListing(listingPath);
         SCOPED_TRACE(name);
         if (source.extension() == ".cur") {
-            // Cursor files are read as one icon, our own addition; the platform counts 0.
+            // Cursor files are read as icon files, our own addition; the platform counts 0. A
+            // cursor file counts 1 when its directory names an image inside the file, and gives
+            // the icon that the icon file of the same damage (its twin X.ico beside it) gives on
+            // the platform; one without such an image counts 0, where the twin counts an icon that
+            // it cannot give. A valid one counts 1.
             EXPECT_EQ(listing.count, 0u);
-            EXPECT_EQ(morvane_test::ProgramIconCount(source.string()), 1u);
+            const uint32_t count = morvane_test::ProgramIconCount(source.string());
+            const fs::path twinPath = listingPath.parent_path() / (source.stem().string() + ".ico.txt");
+            if (relative.begin()->string() != "damaged") {
+                EXPECT_EQ(count, 1u);
+                continue;
+            }
+            if (!fs::exists(twinPath)) {
+                ADD_FAILURE() << "no icon twin " << twinPath;
+                continue;
+            }
+            const Listing twin = ReadListing(twinPath);
+            const bool twinGivesAnIcon = twin.count == 1 && !twin.outcomes.empty() && twin.outcomes[0] != "none";
+            EXPECT_EQ(count, twinGivesAnIcon ? 1u : 0u) << "count beside the icon twin's " << twin.count;
+            if (count == 1) {
+                const ProgramSave save = morvane_test::SaveAsProgramDoes(source.string(), 0, folder.path() + "/cursor.ico");
+                EXPECT_NE(save.outcome, ProgramSave::Outcome::NoIcon) << save.message;
+            }
+            ++cursorTwins;
             continue;
         }
         EXPECT_EQ(morvane_test::ProgramIconCount(source.string()), listing.count) << "count";
@@ -181,11 +202,12 @@ TEST(GoldenFiles, SavedIconsEqualThePlatformsButForTheMendedPixels) {
         }
     }
     // The fixtures reach every outcome: plain equality, files the mend changes, monochrome icons,
-    // and icons counted but not extracted.
+    // icons counted but not extracted, and damaged cursor files beside their icon twins.
     EXPECT_GT(files, 0);
     EXPECT_GT(mendedFiles, 0);
     EXPECT_GT(monochrome, 0);
     EXPECT_GT(none, 0);
+    EXPECT_GT(cursorTwins, 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // ExtractIconA: counts the icons of a file or hands out one of them as a new icon handle.
 //
 // Each call opens the file, reads only the structures that lead to the icon asked for, and
-// closes it again; nothing is cached between calls. Only regular files are read, and nothing
+// closes it again; nothing of the file is kept between calls (the imaging layer keeps a few
+// decoded PNG images by their bytes, see DecodeImage). Only regular files are read, and nothing
 // else is ever opened (opening a FIFO wakes a writer waiting on it, and opening some devices has
 // effects of its own): see FileSource.
 #include <fcntl.h>
@@ -14,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 
 namespace win {
@@ -65,7 +66,7 @@ HICON MakeIcon(Source& file, Bytes chosen) {
 uint32_t CountIcons(Source& file) {
     switch (KindOf(file)) {
         case Kind::IconFile:
-            return 1;
+            return IconFileCount(file);
         case Kind::Pe:
             return PeGroupCount(file);
         case Kind::Ne:
@@ -79,7 +80,7 @@ uint32_t CountIcons(Source& file) {
 }  // namespace
 
 Bytes Source::Read(uint64_t offset, uint64_t length) {
-    if (length == 0 || !Has(offset, length) || work_.exhausted) return {};
+    if (length == 0 || !Has(offset, length) || spent()) return {};
     for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
         if (offset >= it->offset && offset + length <= it->offset + it->bytes.size) {
             return it->bytes.Sub(offset - it->offset, length);
@@ -88,25 +89,13 @@ Bytes Source::Read(uint64_t offset, uint64_t length) {
     const uint64_t begin = offset & ~(kBlock - 1);
     const uint64_t blocksEnd = (offset + length + kBlock - 1) & ~(kBlock - 1);
     const uint64_t size = (blocksEnd < Size() ? blocksEnd : Size()) - begin;
-    if (size > kReadBudget - work_.bytesRead) {
-        work_.exhausted = true;
-        return {};
-    }
+    if (!MayRead(size)) return {};
     Piece piece{begin, {}, nullptr};
     piece.bytes = Fetch(begin, static_cast<size_t>(size), &piece.owner);
     if (piece.bytes.size != size) return {};
-    work_.bytesRead += size;
+    CountRead(size);
     pieces_.push_back(std::move(piece));
     return pieces_.back().bytes.Sub(offset - begin, length);
-}
-
-bool Source::Visit(uint64_t count) {
-    if (work_.exhausted || count > kEntryBudget - work_.entriesVisited) {
-        work_.exhausted = true;
-        return false;
-    }
-    work_.entriesVisited += count;
-    return true;
 }
 
 HICON ExtractIconFrom(Source& file, UINT index) {

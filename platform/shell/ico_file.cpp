@@ -1,6 +1,6 @@
 // Icon (.ico) and cursor (.cur) files: a 6-byte header and a directory of 16-byte entries,
 // each naming the size and offset of one image.
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 
 namespace win::icons {
 
@@ -30,10 +30,29 @@ Header ReadHeader(Source& file) {
 // The platform takes a file for an icon file on its header alone: reserved 0, type 1 and at least
 // one image promised. It then counts one icon, whether or not the directory that the header
 // promises is there; an icon file whose directory is cut or damaged has that one icon counted,
-// and extracting it gives none. Cursor files (type 2) are read the same way, our own addition.
+// and extracting it gives none. Cursor files (type 2) are read the same way, our own addition
+// (the platform counts none), but one is counted only when its directory names an image that
+// lies inside the file, so that a cut cursor file is not listed for an icon it cannot have.
 bool IsIconFile(Source& file) {
     const Header header = ReadHeader(file);
     return header.reserved == 0 && (header.type == 1 || header.type == 2) && header.count >= 1;
+}
+
+uint32_t IconFileCount(Source& file) {
+    if (!IsIconFile(file)) return 0;
+    const Header header = ReadHeader(file);
+    if (header.type == 1) return 1;
+    // A cursor file: whether an entry inside the file names an image inside it, looked at entry
+    // by entry up to the first that does (the first, in a sound file); no image is read.
+    const uint64_t fit = file.Size() < kHeaderSize ? 0 : (file.Size() - kHeaderSize) / kEntrySize;
+    for (uint64_t i = 0; i < header.count && i < fit; ++i) {
+        if (!file.Visit(1)) return 0;
+        const Bytes entry = file.Read(kHeaderSize + i * kEntrySize, kEntrySize);
+        if (entry.size == 0) return 0;
+        const uint32_t length = entry.U32(8), offset = entry.U32(12);
+        if (length != 0 && length <= kMaxImageBytes && file.Has(offset, length)) return 1;
+    }
+    return 0;
 }
 
 Bytes IconFileImage(Source& file) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 
 namespace win::icons {
 

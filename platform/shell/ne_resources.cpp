@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 
 namespace win::icons {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/tests/icon_builders.h"

@@ -337,7 +337,8 @@ Bytes PngStream(const PngShape& s) {
     Bytes header;
     PutBigEndian(header, s.width);
     PutBigEndian(header, s.height);
-    header.insert(header.end(), {8, static_cast<uint8_t>(s.alpha ? 6 : 2), 0, 0, 0});  // 8-bit RGBA or RGB, not interlaced
+    const uint8_t colourType = s.grey ? 0 : s.alpha ? 6 : 2;
+    header.insert(header.end(), {static_cast<uint8_t>(s.sixteenBits ? 16 : 8), colourType, 0, 0, 0});  // not interlaced
     PutChunk(png, "IHDR", header);
     const Bytes text = s.texts > 0 ? Deflated(s.textBytes, 'A') : Bytes{};
     for (uint32_t i = 0; i < s.texts; ++i) {
@@ -359,14 +360,33 @@ Bytes PngStream(const PngShape& s) {
     }
     Bytes rows;
     rows.reserve(static_cast<size_t>(PngRowBytes(s.width, s.height)));
-    const size_t bpp = s.alpha ? 4 : 3;
+    const size_t bpp = (s.grey ? 1 : s.alpha ? 4 : 3) * (s.sixteenBits ? 2 : 1);
     Bytes prior(s.width * bpp, 0), raw;
     for (uint32_t y = 0; y < s.height; ++y) {
         raw.clear();
         for (uint32_t x = 0; x < s.width; ++x) {
-            const uint32_t p = PngPixel(x, y);
-            raw.insert(raw.end(), {static_cast<uint8_t>(p >> 16), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p)});
-            if (s.alpha) raw.push_back(static_cast<uint8_t>(p >> 24));
+            uint32_t p = PngPixel(x, y);
+            if (s.noise) {
+                // Samples that do not compress: a hash of the coordinates, opaque.
+                uint32_t h = (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+                h ^= h >> 15;
+                h *= 0x2C1B3C6Du;
+                h ^= h >> 12;
+                p = 0xFF000000u | (h & 0xFFFFFF);
+            }
+            // A 16-bit sample is the 8-bit one over a low byte of its own.
+            auto sample = [&](uint8_t v) {
+                raw.push_back(v);
+                if (s.sixteenBits) raw.push_back(static_cast<uint8_t>(v ^ x ^ 0x5A));
+            };
+            if (s.grey) {
+                sample(static_cast<uint8_t>(p >> 8));
+                continue;
+            }
+            sample(static_cast<uint8_t>(p >> 16));
+            sample(static_cast<uint8_t>(p >> 8));
+            sample(static_cast<uint8_t>(p));
+            if (s.alpha) sample(static_cast<uint8_t>(p >> 24));
         }
         rows.push_back(s.filter);
         for (size_t i = 0; i < raw.size(); ++i) {
@@ -456,6 +476,12 @@ std::vector<Named> AllShapes() {
     shapes.push_back({"pe-png-trailing1GiB.dll", PeFileOf(50, trailing)});
     // 50 groups that share one image of the largest size, of every depth and layout.
     for (const auto& [name, image] : LargeImages(1024)) shapes.push_back({"pe-" + name + ".dll", PeFileOf(50, image)});
+    // 2000 groups that share one PNG image whose stream is cut into one-byte IDAT chunks (about
+    // 160,000 of them), or one of 8 MiB of 16-bit Paeth rows.
+    shapes.push_back({"pe-2000-png-onebyte-idat.dll",
+                      PeFileOf(2000, PngStream({.width = 390, .height = 390, .idatBytes = 1, .grey = true, .noise = true}))});
+    shapes.push_back({"pe-2000-png-16bit-paeth.dll",
+                      PeFileOf(2000, PngStream({.width = 1024, .height = 1024, .filter = 4, .sixteenBits = true}))});
     return shapes;
 }
 

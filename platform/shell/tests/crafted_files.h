@@ -56,7 +56,7 @@ Bytes PeFileOf(uint32_t groups, const Bytes& image);
 // An icon file of one image, `image`.
 Bytes IconFileOf(const Bytes& image);
 
-// A PNG stream of `width` x `height` 8-bit RGBA pixels (PngPixel), whose work lies elsewhere
+// A PNG stream of `width` x `height` 8-bit RGBA pixels (PngPixel), or RGB, grey, 16-bit, whose work lies elsewhere
 // than in its picture: before the image data, `texts` compressed text chunks (zTXt and iTXt in
 // turn), each inflating to `textBytes`, then a plain text chunk and a chunk of an unknown
 // ancillary type; after the rows, the image data's compressed stream goes on with
@@ -72,6 +72,9 @@ struct PngShape {
     bool complete = true;
     bool alpha = true;   // 8-bit RGBA; else 8-bit RGB, the picture's alpha dropped
     uint8_t filter = 0;  // the filter type of every row: 0 none, 1 sub, 2 up, 3 average, 4 Paeth
+    bool grey = false;         // 8-bit grey (the picture's green), no alpha
+    bool sixteenBits = false;  // 16-bit samples: each 8-bit one over a low byte of its own
+    bool noise = false;        // opaque samples that do not compress, in place of PngPixel's
 };
 Bytes PngStream(const PngShape& shape);
 // The pixel (0xAARRGGBB) of PngStream's picture at (x, y).

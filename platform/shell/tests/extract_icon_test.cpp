@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/icon_builders.h"
 #include "tests/support/child_process.h"
@@ -788,6 +788,81 @@ TEST_F(ExtractIcon, GeneratedBitmapsOfEveryDepth) {
                 ASSERT_EQ(icon->clear(x, y), c.clear(x, y)) << x << "," << y;
                 if (!c.clear(x, y)) {
                     ASSERT_EQ(icon->rgb(x, y), c.colour(x, y)) << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
+TEST_F(ExtractIcon, AMaskTheImageSizeLeavesOutComesFromAlphaOrShowsEveryPixel) {
+    // Bitmap images whose size in the directory keeps all, part or none of their AND mask (a
+    // checkerboard of 2 x 2 squares). With all of it the mask is the AND mask. Without all of it
+    // the platform reads none of it: a 32-bit image with alpha takes its mask from alpha (shown
+    // only at 255, as a PNG image), and any other image, a 32-bit one whose alpha is all zero
+    // too, shows every pixel. The colour stays as stored either way.
+    auto checker = [](int x, int y) { return (x / 2 + y / 2) % 2 == 1; };
+    static const uint8_t kAlphas[] = {0, 1, 127, 128, 254, 255};
+    auto alpha = [](int x, int y) { return uint32_t{kAlphas[(x + y) % 6]}; };
+    auto rgb = [](int x, int y) { return uint32_t(x << 16 | y << 8 | 0x55); };
+    auto withChecker = [&](BitmapLayout s) {
+        s.transparent = checker;
+        return BitmapImage(s);
+    };
+    struct Depth {
+        const char* name;
+        Bytes image;
+        std::function<uint32_t(int, int)> colour;
+        std::function<bool(int, int)> fromAlpha;  // the mask without the AND mask; null: all shown
+    };
+    std::vector<Depth> depths;
+    BitmapLayout argb;
+    argb.bitsPerPixel = 32;
+    argb.value = [&](int x, int y) { return alpha(x, y) << 24 | rgb(x, y); };
+    depths.push_back({"32 bit, alpha", withChecker(argb), rgb, [&](int x, int y) { return alpha(x, y) < 255; }});
+    {
+        // The same through bit-field masks in a 56-byte header, alpha in the lowest byte. (Wine
+        // refuses headers longer than 40 bytes; ours reads them, with alpha through its mask.)
+        Bytes image = withChecker(argb);
+        PutU32(image, 0, 56);
+        PutU32(image, 16, 3);
+        const uint32_t masks[4] = {0xFF000000u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu};
+        Bytes fields(16);
+        for (size_t i = 0; i < 4; ++i) PutU32(fields, 4 * i, masks[i]);
+        image.insert(image.begin() + 40, fields.begin(), fields.end());
+        for (size_t p = 56; p < 56 + 32 * 32 * 4; p += 4) {
+            const uint32_t v = GetU32(image, p);
+            PutU32(image, p, v << 8 | v >> 24);
+        }
+        depths.push_back({"32 bit, alpha through bit fields", image, rgb, [&](int x, int y) { return alpha(x, y) < 255; }});
+    }
+    BitmapLayout noAlpha;
+    noAlpha.bitsPerPixel = 32;
+    noAlpha.value = rgb;
+    depths.push_back({"32 bit, alpha zero", withChecker(noAlpha), rgb, nullptr});
+    BitmapLayout rgb24 = noAlpha;
+    rgb24.bitsPerPixel = 24;
+    depths.push_back({"24 bit", withChecker(rgb24), rgb, nullptr});
+    BitmapLayout indexed;
+    indexed.palette.assign(kStd16Rgb, kStd16Rgb + 16);
+    indexed.value = [](int x, int y) { return uint32_t((x + y) % 16); };
+    depths.push_back({"4 bit", withChecker(indexed), [](int x, int y) { return kStd16Rgb[(x + y) % 16]; }, nullptr});
+
+    const size_t maskBytes = 4 * 32;
+    for (const Depth& d : depths) {
+        for (const size_t kept : {maskBytes, maskBytes - 1, maskBytes / 2, size_t{4}, size_t{0}}) {
+            SCOPED_TRACE(testing::Message() << d.name << ", " << kept << " bytes of the mask");
+            Bytes image = d.image;
+            image.resize(image.size() - maskBytes + kept);
+            auto icon = ExtractBytes(IconFile({{32, 32, image}}), 0);
+            ASSERT_NE(icon->handle, 0u);
+            const IconImage& got = icon->image();
+            ASSERT_EQ(got.andMask.size(), 1024u);
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    const size_t i = static_cast<size_t>(y) * 32 + static_cast<size_t>(x);
+                    const bool clear = kept == maskBytes ? checker(x, y) : d.fromAlpha && d.fromAlpha(x, y);
+                    ASSERT_EQ(got.andMask[i], clear ? 1 : 0) << x << "," << y;
+                    ASSERT_EQ(got.colour[i] & 0xFFFFFFu, d.colour(x, y)) << x << "," << y;
                 }
             }
         }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/tests/icon_builders.h"
 
@@ -115,9 +115,20 @@ TEST_F(LargeImages, ACallHoldsTheIconItMakesAndARowNeverTheWholeImage) {
         if (icon != 0) DestroyIcon(icon);
         // The 32 x 32 icon in both views, its handle, and a source row or two: under 64 KiB. A
         // PNG image adds its inflater's state (85 KiB, most of it room for the last 64 KiB
-        // inflated) and its buffer of inflated rows (64 KiB).
+        // inflated) and its buffer of inflated rows (64 KiB), and a large one is kept decoded
+        // (its stream and its 32 x 32 picture) for the next icon that shares it.
         const bool png = name.find("png") != std::string::npos;
-        EXPECT_LE(peak, png ? 224u * 1024 : 64u * 1024);
+        EXPECT_LE(peak, png ? 224u * 1024 + image.size() : 64u * 1024);
+        if (png) {
+            // The next call on the same image takes the kept decode: nothing more is held.
+            const size_t kept = g_live;
+            g_peak = g_live;
+            const HICON again = icons::ExtractIconFromBytes({dll.data(), dll.size()}, 1);
+            EXPECT_NE(again, 0u);
+            if (again != 0) DestroyIcon(again);
+            EXPECT_LE(g_peak - kept, 64u * 1024);
+            EXPECT_LE(g_live, kept);
+        }
     }
 }
 

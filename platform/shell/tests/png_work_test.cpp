@@ -2,9 +2,9 @@
 // decoder, by standing in for both inflaters in this test program (ISA-L's, which inflates the
 // image data, and zlib's, which libpng would use for any compressed chunk it read): every call
 // to either comes here first and is passed on, so the tests count the bytes that really came
-// out of them, whatever the decoder reports. Text chunks are never inflated; compressed data
-// after the last row is never inflated; and every kind of PNG still decodes as libpng's own
-// reader reads it.
+// out of them, whatever the decoder reports. Text chunks are never inflated, and compressed data
+// after the last row is never inflated. (How every kind of PNG decodes is checked against libpng
+// in platform/imaging/tests/png_decode_test.cpp.)
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <isa-l/igzip_lib.h>
@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_reader.h"
+#include "platform/shell/icon_readers.h"
 #include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/tests/icon_builders.h"
 
@@ -247,184 +247,6 @@ TEST_F(PngWork, ImageDataInAnyChunkingDecodesAndDamagedDataGivesNoIcon) {
         Call call(crafted::IconFileOf(c.png));
         EXPECT_EQ(call.icon, 0u);
         EXPECT_LE(call.inflated, crafted::PngRowBytes(32, 32));
-    }
-}
-
-// --- Every kind of PNG decodes as libpng's sequential reader reads it ---
-
-struct Format {
-    int colourType;
-    int bitDepth;
-    bool transparency;  // a tRNS chunk (for grey, RGB and palette images)
-    bool shortPalette = false;  // a palette of fewer colours than the pixels' indices reach
-};
-
-// A PNG of the format, interlaced or not, whose samples are a pattern of the coordinates.
-crafted::Bytes Encode(const Format& f, uint32_t width, uint32_t height, bool interlaced) {
-    crafted::Bytes out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "png write failed";
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            auto* o = static_cast<crafted::Bytes*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + length);
-        },
-        [](png_structp) {});
-    png_set_check_for_invalid_index(png, 0);  // a short palette's indices are written as they are
-    png_set_IHDR(png, info, width, height, f.bitDepth, f.colourType,
-                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    const int entries = (1 << (f.bitDepth < 8 ? f.bitDepth : 8)) / (f.shortPalette ? 3 : 1);
-    std::vector<png_color> palette(static_cast<size_t>(entries));
-    if (f.colourType == PNG_COLOR_TYPE_PALETTE) {
-        for (int i = 0; i < entries; ++i) {
-            palette[static_cast<size_t>(i)] = {static_cast<png_byte>(i * 53), static_cast<png_byte>(255 - i * 7),
-                                               static_cast<png_byte>(i * i)};
-        }
-        png_set_PLTE(png, info, palette.data(), entries);
-    }
-    std::vector<png_byte> alphas(static_cast<size_t>(entries) / 2 + 1);
-    for (size_t i = 0; i < alphas.size(); ++i) alphas[i] = static_cast<png_byte>(i * 97);
-    png_color_16 key{};
-    key.gray = 1;
-    key.red = 3;
-    key.green = 5;
-    key.blue = 7;
-    if (f.transparency) {
-        png_set_tRNS(png, info, alphas.data(), f.colourType == PNG_COLOR_TYPE_PALETTE ? static_cast<int>(alphas.size()) : 0,
-                     &key);
-    }
-    png_write_info(png, info);
-    if (f.bitDepth == 16) png_set_swap(png);  // rows below are little-endian samples
-    const int channels = png_get_channels(png, info);
-    const size_t rowBytes = png_get_rowbytes(png, info);
-    std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(rowBytes, 0));
-    const uint32_t maxSample = (1u << f.bitDepth) - 1;
-    for (uint32_t y = 0; y < height; ++y) {
-        for (uint32_t x = 0; x < width; ++x) {
-            for (int c = 0; c < channels; ++c) {
-                // Samples that hit the tRNS key now and then: (1, 3, 5, 7) at x + y = 3.
-                uint32_t v = (x * 7 + y * 13 + static_cast<uint32_t>(c) * 29 + x * y) & maxSample;
-                if (x + y == 3) v = std::min<uint32_t>(static_cast<uint32_t>(c == 0 && channels < 3 ? 1 : 3 + 2 * c), maxSample);
-                const size_t sample = static_cast<size_t>(x) * static_cast<size_t>(channels) + static_cast<size_t>(c);
-                if (f.bitDepth == 16) {
-                    rows[y][sample * 2] = static_cast<png_byte>(v);
-                    rows[y][sample * 2 + 1] = static_cast<png_byte>(v >> 8);
-                } else if (f.bitDepth == 8) {
-                    rows[y][sample] = static_cast<png_byte>(v);
-                } else {
-                    const size_t bit = sample * static_cast<size_t>(f.bitDepth);
-                    rows[y][bit / 8] |= static_cast<png_byte>(v << (8 - f.bitDepth - bit % 8));
-                }
-            }
-        }
-    }
-    std::vector<png_bytep> pointers(height);
-    for (uint32_t y = 0; y < height; ++y) pointers[y] = rows[y].data();
-    png_write_image(png, pointers.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-// libpng's sequential reader over the whole stream, with the same expansion to 8-bit RGBA;
-// colours as 0xAARRGGBB.
-std::vector<uint32_t> ReadSequentially(const crafted::Bytes& bytes) {
-    struct Reader {
-        const crafted::Bytes* bytes;
-        size_t at = 0;
-    } reader{&bytes};
-    std::vector<uint32_t> argb;
-    std::vector<png_byte> rgba;
-    std::vector<png_bytep> rows;
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return {};
-    }
-    png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t length) {
-        auto* r = static_cast<Reader*>(png_get_io_ptr(p));
-        if (r->at + length > r->bytes->size()) png_error(p, "past the end");
-        std::copy_n(r->bytes->data() + r->at, length, out);
-        r->at += length;
-    });
-    png_set_check_for_invalid_index(png, 0);
-    png_read_info(png, info);
-    png_set_expand(png);
-    png_set_strip_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    rgba.resize(size_t{width} * height * 4);
-    for (uint32_t y = 0; y < height; ++y) rows.push_back(rgba.data() + size_t{y} * width * 4);
-    png_read_image(png, rows.data());
-    png_destroy_read_struct(&png, &info, nullptr);
-    for (size_t i = 0; i < rgba.size(); i += 4) {
-        argb.push_back(uint32_t{rgba[i + 3]} << 24 | uint32_t{rgba[i]} << 16 | uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
-    }
-    return argb;
-}
-
-TEST_F(PngWork, EveryColourTypeDepthAndInterlacingDecodesAsLibpngReadsIt) {
-    const Format formats[] = {
-        {PNG_COLOR_TYPE_GRAY, 1, false},        {PNG_COLOR_TYPE_GRAY, 2, true},
-        {PNG_COLOR_TYPE_GRAY, 4, false},        {PNG_COLOR_TYPE_GRAY, 8, true},
-        {PNG_COLOR_TYPE_GRAY, 16, true},        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
-        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {PNG_COLOR_TYPE_RGB, 8, false},
-        {PNG_COLOR_TYPE_RGB, 8, true},          {PNG_COLOR_TYPE_RGB, 16, true},
-        {PNG_COLOR_TYPE_RGB_ALPHA, 8, false},   {PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
-        {PNG_COLOR_TYPE_PALETTE, 1, false},     {PNG_COLOR_TYPE_PALETTE, 2, true},
-        {PNG_COLOR_TYPE_PALETTE, 4, true},      {PNG_COLOR_TYPE_PALETTE, 8, false},
-        {PNG_COLOR_TYPE_PALETTE, 8, true},
-        {PNG_COLOR_TYPE_PALETTE, 2, true, true},  {PNG_COLOR_TYPE_PALETTE, 8, false, true},
-    };
-    // Sizes with empty passes (1 x 1, 2 x 1, 1 x 5), odd ones, and the standard size.
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 1}, {1, 5}, {3, 2}, {7, 9}, {13, 17}, {32, 32}};
-    for (const Format& f : formats) {
-        for (bool interlaced : {false, true}) {
-            for (const auto& [width, height] : sizes) {
-                SCOPED_TRACE(testing::Message() << "colour type " << f.colourType << ", " << f.bitDepth << " bits"
-                                                << (f.transparency ? ", tRNS" : "") << (interlaced ? ", interlaced" : "")
-                                                << ", " << width << " x " << height);
-                const crafted::Bytes png = Encode(f, width, height, interlaced);
-                const std::vector<uint32_t> expected = ReadSequentially(png);
-                ASSERT_EQ(expected.size(), size_t{width} * height);
-                icons::DecodedImage decoded;
-                ASSERT_TRUE(icons::DecodePngImage({png.data(), png.size()}, &decoded));
-                EXPECT_EQ(decoded.image.colour, expected);
-            }
-        }
-    }
-}
-
-TEST_F(PngWork, EveryFilterOnEveryRowDecodesAsLibpngReadsIt) {
-    // Every row under one filter (so each runs many rows in a row of the same kind), RGBA and
-    // RGB, at sizes from one pixel on: against libpng's reader, pixel for pixel.
-    // 300 x 40 rows fill the inflated buffer unevenly, so runs of rows end anywhere.
-    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 4}, {2, 3}, {5, 4}, {33, 17}, {64, 65}, {300, 40}};
-    for (uint8_t filter = 0; filter <= 4; ++filter) {
-        for (bool alpha : {true, false}) {
-            for (const auto& [width, height] : sizes) {
-                SCOPED_TRACE(testing::Message() << "filter " << int{filter} << (alpha ? ", RGBA " : ", RGB ") << width
-                                                << " x " << height);
-                const crafted::Bytes png =
-                    crafted::PngStream({.width = width, .height = height, .alpha = alpha, .filter = filter});
-                const std::vector<uint32_t> expected = ReadSequentially(png);
-                ASSERT_EQ(expected.size(), size_t{width} * height);
-                icons::DecodedImage decoded;
-                ASSERT_TRUE(icons::DecodePngImage({png.data(), png.size()}, &decoded));
-                EXPECT_EQ(decoded.image.colour, expected);
-            }
-        }
     }
 }
 

@@ -1,30 +1,34 @@
-// Scaling an icon image to another size the way the platform does it when it makes an icon of
-// its standard size from an image of another size.
-//
-// Along each axis a target pixel d of `to` takes source pixels by their centres. Enlarging, it
-// takes the one source pixel under its own centre, floor((2d + 1) * from / (2 * to)), so pixels
-// repeat. Shrinking, every source pixel s goes to the target pixel under its centre, counted
-// with a half-open edge: target ((2s + 1) * to - 1) / (2 * from); a target that several source
-// pixels go to takes them all and combines them bit by bit with AND (the platform's default
-// stretch mode keeps black over white). The colour bitmap (alpha byte included) and the AND
-// mask (where 0, shown, wins) are scaled alike, each pixel of a target rectangle combined.
-//
-// The image is scaled as its decoder hands out its rows, so a large image is never held whole:
-// each source row is combined along x into a row of the target's width, which is then combined
-// into every target row that takes that source row. Each source pixel costs one AND.
+#include "platform/imaging/scaled_image.h"
+
 #include <algorithm>
 #include <cstring>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define MORVANE_BAND_AVX2 1
-#endif
 
-#include "platform/shell/icon_reader.h"
+namespace imaging {
 
-namespace win::icons {
+namespace {
+size_t AndIntoBandScalar(uint32_t*, uint32_t*, const uint8_t*, size_t) { return 0; }
+
+const BandKernels& ChosenBandKernels() {
+    static const BandKernels& chosen = *BandKernelsFor(ChosenInstructionSet());
+    return chosen;
+}
+}  // namespace
+
+const BandKernels& ScalarBandKernels() {
+    static const BandKernels kernels{InstructionSet::Scalar, AndIntoBandScalar};
+    return kernels;
+}
+
+const BandKernels* BandKernelsFor(InstructionSet set) {
+    if (!Runs(set)) return nullptr;
+    switch (set) {
+#if MORVANE_SIMD
+    case InstructionSet::Sse2: return &Sse2BandKernels();
+    case InstructionSet::Avx2: return &Avx2BandKernels();
+#endif
+    default: return &ScalarBandKernels();
+    }
+}
 
 std::vector<ScaledImage::Run> ScaledImage::AxisRuns(int32_t from, int32_t to) {
     std::vector<Run> runs(static_cast<size_t>(to));
@@ -46,9 +50,9 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
     image_.height = height;
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (same_) {
-        // The rows are taken as they come, top-down.
-        image_.colour.reserve(count);
-        image_.andMask.reserve(count);
+        // The rows are taken where they belong; any that never comes stays black and shown.
+        image_.colour.assign(count, 0);
+        image_.andMask.assign(count, 0);
         return;
     }
     // Every target pixel starts as all ones, which AND leaves to its sources.
@@ -73,8 +77,8 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
 void ScaledImage::Row(int32_t y, const uint32_t* colour, const uint8_t* andMask) {
     const auto width = static_cast<size_t>(image_.width);
     if (same_) {
-        image_.colour.insert(image_.colour.end(), colour, colour + width);
-        image_.andMask.insert(image_.andMask.end(), andMask, andMask + width);
+        std::copy(colour, colour + width, ColourRow(y));
+        std::copy(andMask, andMask + width, MaskRow(y));
         return;
     }
     const Run targets = targetRows_[static_cast<size_t>(y)];
@@ -105,24 +109,6 @@ void ScaledImage::IntoTargetRows(Run targets) {
     }
 }
 
-#ifdef MORVANE_BAND_AVX2
-namespace {
-// AlphaRow's band taking a row, eight pixels a step, where the processor has AVX2; how many
-// pixels it took (a multiple of eight).
-[[gnu::target("avx2")]] size_t BandAvx2(uint32_t* colour, uint32_t* shown, const uint8_t* bytes, size_t width) {
-    const __m256i alpha = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    size_t x = 0;
-    for (; x + 8 <= width; x += 8) {
-        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + x * 4));
-        auto* c = reinterpret_cast<__m256i*>(colour + x);
-        auto* o = reinterpret_cast<__m256i*>(shown + x);
-        _mm256_storeu_si256(c, _mm256_and_si256(_mm256_loadu_si256(c), w));
-        _mm256_storeu_si256(o, _mm256_or_si256(_mm256_loadu_si256(o), _mm256_cmpeq_epi32(_mm256_and_si256(w, alpha), alpha)));
-    }
-    return x;
-}
-}  // namespace
-#endif
 
 void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
     const auto word = [bytes](size_t i) {
@@ -155,22 +141,7 @@ void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
     }
     uint32_t* colour = bandColour_.data();
     uint32_t* shown = bandOpaque_.data();
-    size_t x = 0;
-#ifdef MORVANE_BAND_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) x = BandAvx2(colour, shown, bytes, width);
-#endif
-#ifdef __SSE2__
-    // Four pixels a step; the loop below does what is left over.
-    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; x + 4 <= width; x += 4) {
-        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x * 4));
-        auto* c = reinterpret_cast<__m128i*>(colour + x);
-        auto* o = reinterpret_cast<__m128i*>(shown + x);
-        _mm_storeu_si128(c, _mm_and_si128(_mm_loadu_si128(c), w));
-        _mm_storeu_si128(o, _mm_or_si128(_mm_loadu_si128(o), _mm_cmpeq_epi32(_mm_and_si128(w, alpha), alpha)));
-    }
-#endif
+    size_t x = ChosenBandKernels().andIntoBand(colour, shown, bytes, width);
     for (; x < width; ++x) {
         const uint32_t w = word(x);
         colour[x] &= w;
@@ -198,13 +169,10 @@ void ScaledImage::FlushBand(Run targets) {
     std::fill(bandOpaque_.begin(), bandOpaque_.end(), 0u);
 }
 
-IconImage ScaledImage::Take(bool alphaChannel) {
-    // Rows that never came (none do, from a decoder that succeeds) are black and shown.
-    image_.colour.resize(static_cast<size_t>(image_.width) * static_cast<size_t>(image_.height));
-    image_.andMask.resize(image_.colour.size());
+win::IconImage ScaledImage::TakeImage(bool alphaChannel) {
     image_.alphaChannel = alphaChannel;
-    FormDrawnView(image_);
+    win::FormDrawnView(image_);
     return std::move(image_);
 }
 
-}  // namespace win::icons
+}  // namespace imaging

@@ -1,55 +1,21 @@
-// Icon images: which one of an icon to take, and the decoding of bitmap images.
-//
-// A bitmap image is a BITMAPINFOHEADER (or a longer header of that family) with the height of
-// the colour part and the AND mask together, an optional colour table, the colour (XOR) rows
-// and the 1-bit AND mask rows, both bottom-up and padded to 4 bytes.
+// Bitmap icon images: a BITMAPINFOHEADER (or a longer header of that family) with the height of
+// the colour part and the AND mask together, an optional colour table, the colour (XOR) rows and
+// the 1-bit AND mask rows, both bottom-up and padded to 4 bytes, decoded row by row into the
+// scaling.
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <optional>
+#include <vector>
 
-#include "platform/shell/icon_reader.h"
+#include "platform/imaging/image.h"
+#include "platform/imaging/scaled_image.h"
 
-namespace win::icons {
+namespace imaging {
 
 namespace {
 
 constexpr uint32_t kBiRgb = 0;
-// The colour depth of the screen that the platform's image choice aims at.
-constexpr int kScreenBits = 32;
 constexpr uint32_t kBiBitfields = 3;
-constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-bool IsPng(Bytes image) {
-    if (!image.Has(0, 8)) return false;
-    for (size_t i = 0; i < 8; ++i) {
-        if (image.U8(i) != kPngSignature[i]) return false;
-    }
-    return true;
-}
-
-bool ValidSide(int64_t side) { return side >= 1 && side <= kMaxIconSide; }
-
-bool PeekPng(Bytes image, ImageFacts* facts) {
-    // Signature, then the IHDR chunk: length 13, "IHDR", width, height, depth, colour type.
-    if (!image.Has(0, 8 + 8 + 13) || image.U32BigEndian(8) != 13 ||
-        image.U32BigEndian(12) != 0x49484452u) {
-        return false;
-    }
-    const uint32_t width = image.U32BigEndian(16);
-    const uint32_t height = image.U32BigEndian(20);
-    if (!ValidSide(width) || !ValidSide(height)) return false;
-    const int depth = image.U8(24);
-    const int channels[7] = {1, 0, 3, 1, 2, 0, 4};
-    const int colourType = image.U8(25);
-    if (colourType > 6 || channels[colourType] == 0) return false;
-    const int bits = colourType == 3 ? depth : depth * channels[colourType];
-    facts->width = static_cast<int32_t>(width);
-    facts->height = static_cast<int32_t>(height);
-    facts->bitsPerPixel = bits > 32 ? 32 : bits;
-    facts->png = true;
-    return true;
-}
 
 // A colour channel read through a bit-field mask and widened to 8 bits by repeating its bits
 // (5 bits v become (v << 3) | (v >> 2)), so that the channel's maximum is 255; a wider channel
@@ -86,50 +52,6 @@ struct Channel {
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24) | (r << 16) | (g << 8) | b; }
 
 }  // namespace
-
-bool PeekImage(Bytes image, ImageFacts* facts) {
-    if (IsPng(image)) return PeekPng(image, facts);
-    if (!image.Has(0, 40)) return false;
-    const uint32_t headerSize = image.U32(0);
-    const int64_t width = image.I32(4);
-    const int64_t doubledHeight = image.I32(8);
-    const int bits = image.U16(14);
-    if (headerSize < 40 || !image.Has(0, headerSize)) return false;
-    if (!ValidSide(width) || !ValidSide(doubledHeight / 2) || !ValidDepth(bits)) return false;
-    facts->width = static_cast<int32_t>(width);
-    facts->height = static_cast<int32_t>(doubledHeight / 2);
-    facts->bitsPerPixel = bits;
-    facts->png = false;
-    return true;
-}
-
-bool BetterChoice(const ImageFacts& a, const ImageFacts& b) {
-    auto distance = [](const ImageFacts& f) {
-        return std::abs(f.width - kStandardIconSize) + std::abs(f.height - kStandardIconSize);
-    };
-    if (distance(a) != distance(b)) return distance(a) < distance(b);
-    // The depth nearest the screen's 32 bits: the most colours among real depths, and a depth
-    // of 0 (or one that no image has) as the platform ranks it.
-    return std::abs(a.bitsPerPixel - kScreenBits) < std::abs(b.bitsPerPixel - kScreenBits);
-}
-
-int ChooseImage(const ImageList& images) {
-    int best = -1;
-    ImageFacts bestFacts;
-    for (size_t i = 0; i < images.size(); ++i) {
-        ImageFacts facts;
-        if (!PeekImage(images[i], &facts)) continue;
-        if (best < 0 || BetterChoice(facts, bestFacts)) {
-            best = static_cast<int>(i);
-            bestFacts = facts;
-        }
-    }
-    return best;
-}
-
-bool DecodeImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
-    return IsPng(image) ? DecodePngImage(image, out, to) : DecodeBitmapImage(image, out, to);
-}
 
 bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
     ImageFacts facts;
@@ -178,6 +100,19 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
         return false;
     }
     const bool hasMask = image.Has(andOffset, andStride * height);
+    // An AND mask that the image's size leaves out, whole or in part, is not read at all: the
+    // platform then takes a 32-bit image's mask from its alpha (a pixel shown only where alpha
+    // is 255), as for a PNG image, when the image has alpha, and shows every pixel otherwise.
+    // Whether it has alpha is looked at row by row, up to the first row that has some.
+    std::optional<Channel> maskAlpha;  // the alpha of a stored pixel, where it makes the mask
+    if (bits == 32 && !hasMask) {
+        maskAlpha.emplace(masks[3]);
+        uint32_t stored = 0;
+        for (int32_t y = 0; y < height && maskAlpha->Read(stored) == 0; ++y) {
+            for (uint64_t i = 0; i < xorStride; i += 4) stored |= image.U32(xorOffset + xorStride * static_cast<uint64_t>(y) + i);
+        }
+        if (maskAlpha->Read(stored) == 0) maskAlpha.reset();
+    }
 
     // The platform makes a 1-bit image monochrome (no colour bitmap) when the two 32-bit words at
     // the start of its table read exactly black (0x00000000) then white (0x00FFFFFF), fourth
@@ -227,6 +162,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
                 for (uint32_t x = 0; x < columns; ++x) {
                     maskRow[x] = ((mask[x >> 3] >> (7u - (x & 7u))) & 1u) ^ maskFlip;
                 }
+            } else if (maskAlpha) {
+                for (uint32_t x = 0; x < columns; ++x) maskRow[x] = maskAlpha->Read(colourRow[x]) < 0xFF ? 1 : 0;
             }
             scaled.Row(y, colourRow.data(), maskRow.data());
         }
@@ -284,13 +221,11 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
         }
     }
 
-    // A 32-bit image whose alpha is all zero has no alpha channel. A 32-bit image with alpha may
-    // lack the AND mask: every pixel counts as shown by it, and its alpha decides what is drawn.
+    // A 32-bit image whose alpha is all zero has no alpha channel.
     const bool useAlpha = bits == 32 && (alpha ? alpha->Read(alphaBits) : alphaOf(alphaBits)) != 0;
-    if (!useAlpha && !hasMask) return false;
-    out->image = scaled.Take(useAlpha);
+    out->image = scaled.TakeImage(useAlpha);
     out->blackAndWhite = blackAndWhite;
     return true;
 }
 
-}  // namespace win::icons
+}  // namespace imaging

@@ -1,0 +1,49 @@
+// Decoding one icon image (a bitmap with its AND mask, or a PNG stream) into the platform's view
+// of an icon: its colour with the image's own alpha, its AND mask, and the drawn view formed from
+// them. An image is decoded at its own size or scaled while it is decoded (ScaledImage), and
+// never read past what its header says it holds.
+#pragma once
+#include <cstdint>
+
+#include "platform/gdi/gdi.h"
+#include "platform/imaging/bytes.h"
+
+namespace imaging {
+
+// What an image's header says of it.
+struct ImageFacts {
+    int32_t width = 0;
+    int32_t height = 0;
+    int bitsPerPixel = 0;  // colour depth: at most 32 from an image's header, as stated from a directory
+    bool png = false;
+};
+// The colour depths an icon image may have: 1, 4, 8, 16, 24 and 32 bits per pixel.
+inline bool ValidDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+bool IsPng(Bytes image);
+// Reads the size and depth from an image's header only; false when it is not a usable image.
+bool PeekImage(Bytes image, ImageFacts* facts);
+
+// A decoded image. blackAndWhite marks a 1-bit bitmap that the platform makes monochrome: its
+// table is exactly black (0x00000000) then white (0x00FFFFFF).
+struct DecodedImage {
+    win::IconImage image;
+    bool blackAndWhite = false;
+};
+// How to decode: at the image's own size (width and height 0) or scaled to width x height as it
+// is decoded, and the call whose inflate budget a PNG image's rows count against, if any.
+struct DecodeTo {
+    int32_t width = 0;
+    int32_t height = 0;
+    Budget* budget = nullptr;
+};
+// Decodes a bitmap or PNG image; false when it is not a whole, usable image or the budget is
+// spent. The same bytes decoded to the same size again are taken from the last few decodes of
+// this thread (their rows are still counted against the budget), so a file whose icons share
+// one large image inflates it once.
+bool DecodeImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
+bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
+bool DecodePngImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
+
+}  // namespace imaging

@@ -1,0 +1,180 @@
+// The PNG decoder against libpng's own reader, pixel for pixel: every colour type, depth and
+// interlacing; every filter on every row; random valid streams with a filter drawn for each row
+// and the image data cut anywhere. And the image data's chunks: which checksums count, and the
+// decodes that icons sharing one image share.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/imaging/image.h"
+#include "platform/imaging/simd.h"
+#include "platform/imaging/tests/png_samples.h"
+#include "platform/shell/tests/crafted_files.h"
+
+namespace {
+
+using namespace png_samples;
+
+TEST(PngDecode, EveryColourTypeDepthAndInterlacingDecodesAsLibpngReadsIt) {
+    const PngFormat formats[] = {
+        {PNG_COLOR_TYPE_GRAY, 1, false},        {PNG_COLOR_TYPE_GRAY, 2, true},
+        {PNG_COLOR_TYPE_GRAY, 4, false},        {PNG_COLOR_TYPE_GRAY, 8, true},
+        {PNG_COLOR_TYPE_GRAY, 16, true},        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, false},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, false}, {PNG_COLOR_TYPE_RGB, 8, false},
+        {PNG_COLOR_TYPE_RGB, 8, true},          {PNG_COLOR_TYPE_RGB, 16, true},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 8, false},   {PNG_COLOR_TYPE_RGB_ALPHA, 16, false},
+        {PNG_COLOR_TYPE_PALETTE, 1, false},     {PNG_COLOR_TYPE_PALETTE, 2, true},
+        {PNG_COLOR_TYPE_PALETTE, 4, true},      {PNG_COLOR_TYPE_PALETTE, 8, false},
+        {PNG_COLOR_TYPE_PALETTE, 8, true},
+        {PNG_COLOR_TYPE_PALETTE, 2, true, true},  {PNG_COLOR_TYPE_PALETTE, 8, false, true},
+    };
+    // Sizes with empty passes (1 x 1, 2 x 1, 1 x 5), odd ones, and the standard size.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {2, 1}, {1, 5}, {3, 2}, {7, 9}, {13, 17}, {32, 32}};
+    for (const PngFormat& f : formats) {
+        for (bool interlaced : {false, true}) {
+            for (const auto& [width, height] : sizes) {
+                SCOPED_TRACE(testing::Message() << "colour type " << f.colourType << ", " << f.bitDepth << " bits"
+                                                << (f.transparency ? ", tRNS" : "") << (interlaced ? ", interlaced" : "")
+                                                << ", " << width << " x " << height);
+                const Bytes png = EncodeWithLibpng(f, width, height, interlaced);
+                const std::vector<uint32_t> expected = ReadWithLibpng(png);
+                ASSERT_EQ(expected.size(), size_t{width} * height);
+                imaging::DecodedImage decoded;
+                ASSERT_TRUE(imaging::DecodePngImage({png.data(), png.size()}, &decoded));
+                EXPECT_EQ(decoded.image.colour, expected);
+            }
+        }
+    }
+}
+
+TEST(PngDecode, EveryFilterOnEveryRowDecodesAsLibpngReadsIt) {
+    // Every row under one filter (so each runs many rows in a row of the same kind), RGBA and
+    // RGB, at sizes from one pixel on: against libpng's reader, pixel for pixel.
+    // 300 x 40 rows fill the inflated buffer unevenly, so runs of rows end anywhere.
+    const std::pair<uint32_t, uint32_t> sizes[] = {{1, 1}, {1, 4}, {2, 3}, {5, 4}, {33, 17}, {64, 65}, {300, 40}};
+    for (uint8_t filter = 0; filter <= 4; ++filter) {
+        for (bool alpha : {true, false}) {
+            for (const auto& [width, height] : sizes) {
+                SCOPED_TRACE(testing::Message() << "filter " << int{filter} << (alpha ? ", RGBA " : ", RGB ") << width
+                                                << " x " << height);
+                const crafted::Bytes png =
+                    crafted::PngStream({.width = width, .height = height, .alpha = alpha, .filter = filter});
+                const std::vector<uint32_t> expected = ReadWithLibpng(png);
+                ASSERT_EQ(expected.size(), size_t{width} * height);
+                imaging::DecodedImage decoded;
+                ASSERT_TRUE(imaging::DecodePngImage({png.data(), png.size()}, &decoded));
+                EXPECT_EQ(decoded.image.colour, expected);
+            }
+        }
+    }
+}
+
+TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
+    std::mt19937 random(20261219);
+    const PngFormat formats[] = {
+        {0, 1, false}, {0, 2, true}, {0, 4, true}, {0, 8, false}, {0, 8, true}, {0, 16, true},
+        {2, 8, false}, {2, 8, true}, {2, 16, false}, {2, 16, true}, {3, 1, false}, {3, 2, true},
+        {3, 4, false}, {3, 8, true}, {4, 8, false}, {4, 16, false}, {6, 8, false}, {6, 16, false},
+    };
+    int decoded = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (const PngFormat& f : formats) {
+            RandomShape shape;
+            shape.format = f;
+            shape.width = 1 + static_cast<uint32_t>(random() % (round < 6 ? 9 : 70));
+            shape.height = 1 + static_cast<uint32_t>(random() % (round < 6 ? 9 : 40));
+            shape.interlaced = random() % 2 == 0;
+            const uint32_t chunking[] = {0, 1, 7, 300, 5000};
+            shape.maxChunk = chunking[random() % 5];
+            SCOPED_TRACE(testing::Message() << "round " << round << ", colour type " << f.colourType << ", " << f.bitDepth
+                                            << " bits" << (f.transparency ? ", tRNS" : "")
+                                            << (shape.interlaced ? ", interlaced" : "") << ", " << shape.width << " x "
+                                            << shape.height << ", chunks up to " << shape.maxChunk);
+            const Bytes png = RandomPng(shape, random);
+            const std::vector<uint32_t> expected = ReadWithLibpng(png);
+            ASSERT_EQ(expected.size(), size_t{shape.width} * shape.height);
+            imaging::DecodedImage image;
+            ASSERT_TRUE(imaging::DecodePngImage({png.data(), png.size()}, &image));
+            ASSERT_EQ(image.image.colour, expected);
+            ++decoded;
+        }
+    }
+    EXPECT_EQ(decoded, 12 * 18);
+    for (int filter = 0; filter < 5; ++filter) EXPECT_GT(FiltersDrawn()[filter], 500u) << "filter " << filter;
+    std::printf("kernels: %s\n", imaging::NameOf(imaging::ChosenInstructionSet()));
+}
+
+// The offsets of a PNG's IDAT chunks.
+std::vector<size_t> IdatChunks(const Bytes& png) {
+    std::vector<size_t> found;
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::equal(png.begin() + static_cast<std::ptrdiff_t>(at + 4), png.begin() + static_cast<std::ptrdiff_t>(at + 8), "IDAT")) {
+            found.push_back(at);
+        }
+        at += 12 + length;
+    }
+    return found;
+}
+
+TEST(PngDecode, OneByteChunksCountTheirChecksumsUntilTheLastRow) {
+    // 64 x 64 RGBA in one-byte IDAT chunks: the zlib stream's last four bytes (its checksum)
+    // come after the last row, and so do their chunks' checksums. A chunk before the rows end
+    // with its checksum wrong is refused, wherever it falls among the chunks copied together.
+    const Bytes png = crafted::PngStream({.width = 64, .height = 64, .idatBytes = 1});
+    const std::vector<size_t> chunks = IdatChunks(png);
+    ASSERT_GT(chunks.size(), 1000u);
+    auto decodes = [](const Bytes& bytes) {
+        imaging::DecodedImage image;
+        return imaging::DecodePngImage({bytes.data(), bytes.size()}, &image) && image.image.colour == ReadWithLibpng(Bytes(bytes));
+    };
+    EXPECT_TRUE(decodes(png));
+    for (size_t back = 1; back <= 4; ++back) {
+        Bytes damaged = png;
+        damaged[chunks[chunks.size() - back] + 12] ^= 0x5A;  // the checksum of a chunk of the stream's checksum
+        EXPECT_TRUE(decodes(damaged)) << back;
+    }
+    for (size_t at : {size_t{0}, size_t{1}, size_t{2}, size_t{100}, chunks.size() / 2, chunks.size() - 40}) {
+        Bytes damaged = png;
+        damaged[chunks[at] + 12] ^= 0x5A;
+        imaging::DecodedImage image;
+        EXPECT_FALSE(imaging::DecodePngImage({damaged.data(), damaged.size()}, &image)) << "chunk " << at;
+    }
+}
+
+TEST(PngDecode, TheSameImageDecodedAgainCostsItsBudgetEveryTime) {
+    // 512 x 512 RGBA: 1 MiB of rows. The second decode of the same bytes (in another buffer) is
+    // the first's picture, and its rows count against its budget all the same: a budget that
+    // cannot pay for them gets nothing, whether the image was decoded before or not.
+    const Bytes png = crafted::PngStream({.width = 512, .height = 512, .filter = 4});
+    const uint64_t rows = crafted::PngRowBytes(512, 512);
+    imaging::DecodedImage first, second, third;
+    imaging::Budget a, b, c;
+    ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &first, {.width = 32, .height = 32, .budget = &a}));
+    const Bytes copy = png;
+    ASSERT_TRUE(imaging::DecodeImage({copy.data(), copy.size()}, &second, {.width = 32, .height = 32, .budget = &b}));
+    EXPECT_EQ(a.work().bytesInflated, rows);
+    EXPECT_EQ(b.work().bytesInflated, rows);
+    EXPECT_EQ(second.image.colour, first.image.colour);
+    EXPECT_EQ(second.image.pixels, first.image.pixels);
+    ASSERT_TRUE(c.Inflate(imaging::kInflateBudget - rows + 1));
+    EXPECT_FALSE(imaging::DecodeImage({copy.data(), copy.size()}, &third, {.width = 32, .height = 32, .budget = &c}));
+    EXPECT_TRUE(c.spent());
+    // Another size, and other bytes of the same length, are decoded for themselves.
+    imaging::DecodedImage other;
+    ASSERT_TRUE(imaging::DecodeImage({copy.data(), copy.size()}, &other, {.width = 16, .height = 16}));
+    EXPECT_EQ(other.image.width, 16);
+    Bytes changed = png;
+    const size_t idat = IdatChunks(changed).at(0);
+    changed[idat + 8 + 100] ^= 0x01;
+    imaging::DecodedImage damaged;
+    if (imaging::DecodeImage({changed.data(), changed.size()}, &damaged, {.width = 32, .height = 32})) {
+        EXPECT_NE(damaged.image.colour, first.image.colour);
+    }
+}
+
+}  // namespace

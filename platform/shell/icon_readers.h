@@ -1,0 +1,84 @@
+// The icon readers behind ExtractIconA. They read a file piece by piece, only the structures that
+// lead to the icon asked for, and trust none of them: each offset, size and count is checked
+// against the real length before it is used or read. The images they find are decoded by
+// platform/imaging.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/imaging/image.h"
+#include "platform/shell/byte_source.h"
+
+namespace win::icons {
+
+using imaging::DecodedImage;
+using imaging::DecodeImage;
+using imaging::DecodeTo;
+using imaging::ImageFacts;
+using imaging::PeekImage;
+using imaging::ValidDepth;
+
+// The images that one icon (an icon file, or an icon group of a program) offers, as the
+// bytes of each image: a bitmap with its AND mask, or a PNG stream.
+using ImageList = std::vector<Bytes>;
+
+// Which icon group of a program: the n-th in directory order, or the one with a resource id.
+struct GroupRef {
+    bool byId = false;
+    uint32_t value = 0;
+};
+
+// --- Which image of an icon (image_choice.cpp) ---
+// Whether an image described by `a` suits the standard icon size better than one described by
+// `b` (the order of ChooseImage, without its last rule).
+bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
+// Picks the image for the standard icon size as the platform does: the least
+// |width - 32| + |height - 32|, then the bits per pixel nearest 32 (the screen's depth), then the
+// first in the directory. -1 when no image is usable.
+int ChooseImage(const ImageList& images);
+
+// --- Icon and cursor files (ico_file.cpp) ---
+bool IsIconFile(Source& file);
+// The icons of an icon or cursor file: 1 for an icon file; for a cursor file 1 when an entry of
+// its directory names an image inside the file, else 0.
+uint32_t IconFileCount(Source& file);
+// The image of an icon or cursor file to make the icon from, chosen as DirectoryImage does
+// among the entries that lie inside the file; an empty view when there is none.
+Bytes IconFileImage(Source& file);
+
+// --- Icon directories: icon files, and icon groups shared by PE and NE resources (icon_group.cpp) ---
+// The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`
+// (which the caller has already counted with file.Visit), where `imageAt(i)` locates the image
+// of entry i (size 0 when there is none). An icon directory (`icons`) describes each image; the
+// platform ranks them by that description alone (BetterChoice), and only the image that it
+// names as the best is read, as far as its header says it reaches; when it cannot be read there
+// is no image. For cursors every image's header is read and judged (ChooseImage), and only the
+// one chosen is read whole.
+Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
+                     const std::function<Span(size_t i)>& imageAt);
+// The image of the icon group at `group` to make the icon from, chosen by DirectoryImage;
+// `imageOf(id)` locates the RT_ICON image with that id (size 0 when there is none).
+Bytes GroupImage(Source& file, Span group, const std::function<Span(uint16_t id)>& imageOf);
+
+// --- 32- and 64-bit programs (pe_resources.cpp) ---
+bool IsPeFile(Source& file);
+uint32_t PeGroupCount(Source& file);
+Bytes PeGroupImage(Source& file, GroupRef group);
+
+// --- 16-bit programs (ne_resources.cpp) ---
+bool IsNeFile(Source& file);
+uint32_t NeGroupCount(Source& file);
+Bytes NeGroupImage(Source& file, GroupRef group);
+
+// --- The whole extraction (extract_icon.cpp) ---
+// ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.
+HICON ExtractIconFrom(Source& file, UINT index);
+// The same on bytes already in memory (the fuzz target and the tests use it).
+HICON ExtractIconFromBytes(Bytes file, UINT index);
+// ExtractIconA on the file at `path`; when `work` is set, it receives the work that the call did.
+HICON ExtractIconFromPath(const char* path, UINT index, Work* work);
+
+}  // namespace win::icons
