@@ -23,7 +23,15 @@ Qt::Alignment HorizontalAlignment(ws::Alignment alignment) {
     return Qt::AlignLeft;
 }
 
+// A group box that offers presses on it to its form, like a panel. A screen reader sees it as a
+// group named by its caption, holding the controls that are not hidden.
+class GroupBoxWidget : public ForwardsPresses<QGroupBox> {
+    Q_OBJECT
+};
+
 namespace {
+
+using ws::PeerState;
 
 class GroupBoxInterface : public ShownChildrenAccessible {
 public:
@@ -34,18 +42,6 @@ public:
         return ShownChildrenAccessible::text(t);
     }
 };
-
-}  // namespace
-
-// A group box that offers presses on it to its form, like a panel. A screen reader sees it as a
-// group named by its caption, holding the controls that are not hidden.
-class GroupBoxWidget : public ForwardsPresses<QGroupBox> {
-    Q_OBJECT
-};
-
-namespace {
-
-using ws::PeerState;
 
 QAccessibleInterface* GroupBoxAccessible(const QString& /*className*/, QObject* object) {
     auto* box = qobject_cast<GroupBoxWidget*>(object);
