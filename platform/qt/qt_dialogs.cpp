@@ -159,11 +159,18 @@ void ShowDetailColumnsWhole(QFileDialog& dialog) {
     }
 }
 
-// A dialog that may not be resized keeps the size it opens with and shows no size grip.
+// A dialog that may not be resized keeps the size it opens with and shows no size grip. It
+// opens wide enough for the detail view to show names beside whole sizes, types and dates
+// (kDetailWidth), where the screen has the room.
+constexpr int kDetailWidth = 760;
 void FixSizeUnlessSizable(QFileDialog& dialog, const ws::FileDialogRequest& request) {
     if (request.sizable) return;
     dialog.setSizeGripEnabled(false);
-    dialog.setFixedSize(dialog.sizeHint());
+    QSize size = dialog.sizeHint();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size.setWidth(std::max(size.width(), std::min(kDetailWidth, screen->availableGeometry().width() * 9 / 10)));
+    }
+    dialog.setFixedSize(size);
 }
 
 // How the message of a message box is measured and drawn: from the top left, broken into lines

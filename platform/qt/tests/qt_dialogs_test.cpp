@@ -322,9 +322,6 @@ bool Japanese(const QString& text) {
     return false;
 }
 
-// Qt's own texts in the dialogs come from Qt's Japanese translation, whatever the locale: the
-// Open dialog's labels and buttons, the Save button, and the question before a file is replaced
-// with its answers.
 // In the detail view at the size the dialog opens with, the size, type and date columns are as
 // wide as their Japanese headings and every value they show ("829 KiB", not "829…KiB").
 TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
@@ -375,6 +372,9 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
     }
 }
 
+// Qt's own texts in the dialogs come from Qt's Japanese translation, whatever the locale: the
+// Open dialog's labels and buttons, the Save button, and the question before a file is replaced
+// with its answers.
 TEST_F(QtDialogsTest, FileDialogsAndTheOverwriteQuestionSpeakJapanese) {
     ASSERT_TRUE(set.TranslationLoaded());
     QStringList openTexts;
