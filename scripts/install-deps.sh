@@ -21,7 +21,8 @@ run_packages=(
 )
 
 # The tests (GoogleTest, Xvfb and xdotool for the end-to-end runs, icoutils and nsis for real
-# files, qemu-user for the unit tests on older processors), the package and its checks, the
+# files, qemu-user for the unit tests on older processors, a D-Bus session bus, the AT-SPI bus
+# and python3's Atspi bindings for the screen-reader test), the package and its checks, the
 # benchmarks (Google Benchmark, libspng to compare with) and the fuzzers (clang's libFuzzer).
 test_packages=(
   clang libclang-rt-14-dev
@@ -29,6 +30,7 @@ test_packages=(
   qt6-qpa-plugins
   xvfb xauth xdotool x11-utils imagemagick
   icoutils nsis qemu-user strace
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
 )
 
