@@ -1,3 +1,6 @@
+// The scaling's axis runs and its row paths: rows of colours and masks, stored words with alpha
+// (through a band of rows, combined column by column by the chosen band kernel), and rows that
+// the decoder combines itself.
 #include "platform/imaging/scaled_image.h"
 
 #include <algorithm>
