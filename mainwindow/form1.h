@@ -15,6 +15,7 @@
 //   form1_access.cpp    our own addition: the board and the file selector by keyboard, and
 //                       every control named for screen readers
 #pragma once
+#include "iconfile/stored_icon_file.h"
 #include <cstdint>
 #include <string>
 
@@ -111,6 +112,11 @@ public:
     vcl::TMenuItem* S1;
     vcl::TMenuItem* A2;
     vcl::TMenuItem* E1;
+    // Our own addition below the modes: what a save writes (SaveKindClick).
+    vcl::TMenuItem* N3;
+    vcl::TMenuItem* K1;  // the 16-colour icon file (the default at every start)
+    vcl::TMenuItem* K2;  // the original icon: its whole group as an icon file
+    vcl::TMenuItem* K3;  // a PNG file of its largest image
     vcl::TMenuItem* C1;
     vcl::TMenuItem* W1;
     vcl::TMenuItem* B1;
@@ -171,6 +177,8 @@ public:
     void E1Click(vcl::TObject* Sender);
     void ScrollBar1Change(vcl::TObject* Sender);
     void ScrollBar2Change(vcl::TObject* Sender);
+    // Our own addition: the kind of file a save writes (K1, K2, K3), check-marked.
+    void SaveKindClick(vcl::TObject* Sender);
     // Our own addition: Page Up and Page Down on the focused board turn the page as the arrows do.
     void Panel1KeyDown(vcl::TObject* Sender, uint16_t& Key, vcl::TShiftState Shift);
 
@@ -213,6 +221,8 @@ extern int32_t IconCount;
 extern int32_t PageCount;
 extern int32_t CurrentPage;
 extern bool BatchMode;
+// Our own addition: what a save writes; the 16-colour icon file at every start.
+extern iconfile::SaveKind SaveKind;
 extern int32_t DigitCount;
 extern int32_t StartNumber;
 extern int32_t SelectedIndex;

@@ -205,6 +205,11 @@ void TForm1::CreateDesign() {
     S1 = Item(this, "S1", "保存区分(&S)", top);
     A2 = Item(this, "A2", "一括保存(&A)", S1);
     E1 = Item(this, "E1", "個別保存(&E)", S1);
+    N3 = Item(this, "N3", "-", S1);
+    K1 = Item(this, "K1", "16色アイコン(&I)", S1);
+    K2 = Item(this, "K2", "元のアイコン(&O)", S1);
+    K3 = Item(this, "K3", "PNG画像(&P)", S1);
+    K1->SetChecked(true);
     C1 = Item(this, "C1", "背景色(&C)", top);
     W1 = Item(this, "W1", "白色(&W)", C1);
     B1 = Item(this, "B1", "黒色(&K)", C1);
@@ -243,6 +248,9 @@ void TForm1::CreateDesign() {
     Button2->OnClick = Bind(this, &TForm1::Button2Click);
     A2->OnClick = Bind(this, &TForm1::A2Click);
     E1->OnClick = Bind(this, &TForm1::E1Click);
+    K1->OnClick = Bind(this, &TForm1::SaveKindClick);
+    K2->OnClick = Bind(this, &TForm1::SaveKindClick);
+    K3->OnClick = Bind(this, &TForm1::SaveKindClick);
     W1->OnClick = Bind(this, &TForm1::W1Click);
     B1->OnClick = Bind(this, &TForm1::B1Click);
     B2->OnClick = Bind(this, &TForm1::B2Click);

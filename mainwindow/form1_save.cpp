@@ -1,7 +1,10 @@
 // The save command: every icon of the file in batch mode, the picked one in individual mode.
 #include <memory>
+#include <vector>
 
 #include "iconfile/correct_icon_file.h"
+#include "iconfile/stored_icon_file.h"
+#include "platform/vcl/icon_file_writer.h"
 #include "mainwindow/form1.h"
 #include "platform/rtl/rtl.h"
 #include "platform/shell/shell.h"
@@ -34,6 +37,17 @@ void TForm1::SaveIcons() {
     // every file before it in place all the same.
     rtl::ReplacementBatch replacements;
     for (int32_t index = first; index <= last; ++index) {
+        if (SaveKind != iconfile::SaveKind::SixteenColours) {
+            // Our own addition: the icon as the file holds it, written with the same safety.
+            const std::string name =
+                BatchMode ? SaveDialog1->FileName() + FormatSerial(rtl::CheckedAdd(index, StartNumber)) + iconfile::ExtensionOf(SaveKind)
+                          : SaveDialog1->FileName();
+            const std::vector<uint8_t> bytes =
+                iconfile::StoredIconFileBytes(SourceFileName, static_cast<uint32_t>(index), SaveKind);
+            if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
+            WriteFileSafely(bytes, name);
+            continue;
+        }
         auto icon = std::make_unique<TIcon>();
         icon->SetHandle(win::ExtractIconA(win::GetModuleInstance(), SourceFileName.c_str(), static_cast<win::UINT>(index)));
         Image51->Picture()->SetIcon(icon.get());

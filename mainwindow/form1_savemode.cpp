@@ -30,7 +30,7 @@ void TForm1::E1Click(TObject* Sender) {
     BatchMode = false;
     GroupBox2->SetCaption("個別保存");
     SaveDialog1->SetTitle("個別保存：保存ホルダーと保存ファイル名を指定してください。");
-    SaveDialog1->SetDefaultExt("ico");
+    SaveDialog1->SetDefaultExt(SaveKind == iconfile::SaveKind::Png ? "png" : "ico");
     SaveDialog1->SetFilterIndex(1);
     Memo2->SetVisible(false);
     Memo3->SetVisible(false);
@@ -43,6 +43,22 @@ void TForm1::E1Click(TObject* Sender) {
     Memo4->Lines()->Put(0, "保存したいＩＣＯ画像をクリック選択\r\nしてから「保存実行」をクリックして\r\nください。");
     Label3->SetVisible(false);
     DescribeBoard();
+}
+
+void TForm1::SaveKindClick(TObject* Sender) {
+    K1->SetChecked(Sender == K1);
+    K2->SetChecked(Sender == K2);
+    K3->SetChecked(Sender == K3);
+    SaveKind = Sender == K3   ? iconfile::SaveKind::Png
+               : Sender == K2 ? iconfile::SaveKind::Original
+                              : iconfile::SaveKind::SixteenColours;
+    // The Save dialog offers the kind's files, and in individual mode adds its extension.
+    if (SaveKind == iconfile::SaveKind::Png) {
+        SaveDialog1->SetFilter("PNG画像(*.png)|*.png|全てのファイル(*.*)|*.*");
+    } else {
+        SaveDialog1->SetFilter("アイコンファイル(*.ico)|*.ico|全てのファイル(*.*)|*.*");
+    }
+    if (!BatchMode) SaveDialog1->SetDefaultExt(SaveKind == iconfile::SaveKind::Png ? "png" : "ico");
 }
 
 std::string TForm1::FormatSerial(int32_t N) {

@@ -11,6 +11,7 @@ int32_t IconCount = 0;
 int32_t PageCount = 0;
 int32_t CurrentPage = 0;
 bool BatchMode = false;
+iconfile::SaveKind SaveKind = iconfile::SaveKind::SixteenColours;
 int32_t DigitCount = 0;
 int32_t StartNumber = 0;
 int32_t SelectedIndex = 0;

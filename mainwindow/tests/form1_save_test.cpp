@@ -744,3 +744,84 @@ TEST_F(SaveCommand, ABatchHoldsNoMoreIconHandlesThanTheGridAndOneAndReleasesItsB
     EXPECT_EQ(Listing(dir).size(), 120u);
     ExpectIcon(dir + "/ic119.ico", 119);
 }
+
+namespace {
+
+// Our own addition: what a save writes, chosen below the modes. The 16-colour file stays the
+// default at every start; the original icon and the PNG are written in both modes, under the
+// serial names with their own extension or under the name from the dialog.
+TEST_F(SaveCommand, TheKindOfFileChosenIsWrittenInBothModes) {
+    Create();
+    EXPECT_TRUE(Form1->K1->Checked());
+    EXPECT_FALSE(Form1->K2->Checked());
+    EXPECT_FALSE(Form1->K3->Checked());
+    EXPECT_EQ(Form1->N3->Caption(), "-");
+    Load("icons7.dll");
+    const struct {
+        TMenuItem* item;
+        iconfile::SaveKind kind;
+        const char* extension;
+    } kinds[] = {{Form1->K2, iconfile::SaveKind::Original, ".ico"}, {Form1->K3, iconfile::SaveKind::Png, ".png"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.extension);
+        Choose(k.item);
+        EXPECT_TRUE(k.item->Checked());
+        EXPECT_FALSE(Form1->K1->Checked());
+        const std::string batch = dir + "/batch" + k.extension;
+        fs::create_directory(batch);
+        Save(batch + "/ic", 2);
+        ASSERT_TRUE(set.MessageBoxes().empty()) << Boxes().front();
+        std::set<std::string> names;
+        for (int i = 0; i < 7; ++i) {
+            const std::string name = "ic" + Serial(i, 3) + k.extension;
+            names.insert(name);
+            const Bytes expected = iconfile::StoredIconFileBytes(kFixtures + "icons7.dll", static_cast<uint32_t>(i), k.kind);
+            ASSERT_FALSE(expected.empty());
+            EXPECT_EQ(ReadBytes(batch + "/" + name), expected) << name;
+        }
+        EXPECT_EQ(Listing(batch), names) << "no temporary and no \"$\" copy is left";
+        const ws::FileDialogRequest& request = set.FileDialogRequests().back();
+        ASSERT_EQ(request.filters.size(), 2u);
+        EXPECT_EQ(request.filters[0].pattern, std::string("*") + k.extension);
+
+        // Individual mode: the picked icon under the dialog's name, the kind's extension added.
+        Choose(Form1->E1);
+        Press(147, 163);  // the board's third icon, on page 1
+        const int32_t picked = SelectedIndex;
+        ASSERT_EQ(picked, 2);
+        const std::string single = dir + "/single" + k.extension;
+        fs::create_directory(single);
+        Save(single + "/one" + k.extension, 1);
+        EXPECT_TRUE(set.MessageBoxes().empty()) << Boxes().front();
+        EXPECT_EQ(set.FileDialogRequests().back().defaultExt, std::string(k.extension).substr(1));
+        EXPECT_EQ(ReadBytes(single + "/one" + k.extension),
+                  iconfile::StoredIconFileBytes(kFixtures + "icons7.dll", static_cast<uint32_t>(picked), k.kind));
+        EXPECT_EQ(Listing(single), std::set<std::string>{std::string("one") + k.extension});
+        Choose(Form1->A2);
+    }
+    // Back to the 16-colour file: the 766 bytes of the platform, corrected, as ever.
+    Choose(Form1->K1);
+    EXPECT_TRUE(Form1->K1->Checked());
+    const std::string sixteen = dir + "/sixteen";
+    fs::create_directory(sixteen);
+    Save(sixteen + "/ic", 2);
+    for (int i = 0; i < 7; ++i) ExpectIcon(sixteen + "/ic" + Serial(i, 3) + ".ico", i);
+    EXPECT_EQ(set.FileDialogRequests().back().filters[0].pattern, "*.ico");
+}
+
+TEST_F(SaveCommand, AnOriginalIconFileThatCannotBeWrittenShowsTheCreateErrorAndKeepsTheEarlierFile) {
+    Create();
+    Load("icons7.dll");
+    Choose(Form1->K2);
+    Choose(Form1->E1);
+    // A read-only file at the name is not replaced, whoever runs the program.
+    const std::string name = dir + "/kept.ico";
+    WriteBytes(name, Bytes{1, 2, 3});
+    chmod(name.c_str(), 0444);
+    Save(name, 1);
+    ASSERT_EQ(set.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ReadBytes(name), (Bytes{1, 2, 3}));
+    EXPECT_EQ(Listing(dir), std::set<std::string>{"kept.ico"});
+}
+
+}  // namespace

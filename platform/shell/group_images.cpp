@@ -28,7 +28,7 @@ StoredImage Described(Bytes entry) {
     return image;
 }
 
-StoredIcon ProgramGroup(Source& file, Span group, const ImageLocator& imageOf) {
+StoredIcon ProgramGroup(Source& file, Span group, const ImageLocator& imageOf, bool asStored) {
     StoredIcon icon;
     if (group.size < kHeaderSize) return icon;
     // A program's group holds icon entries whatever its header's type says, and its reserved
@@ -48,13 +48,19 @@ StoredIcon ProgramGroup(Source& file, Span group, const ImageLocator& imageOf) {
         const Bytes entry = entries.Sub(i * kGroupEntrySize, kGroupEntrySize);
         StoredImage image = Described(entry);
         image.id = entry.U16(12);
-        image.image = UsableImage(file, imageOf(image.id));
+        const Span where = imageOf(image.id);
+        image.image = UsableImage(file, where);
+        // The group's entry gives the image's own size; a 16-bit program's resource may be longer,
+        // rounded up to its alignment.
+        const uint32_t declared = entry.U32(8);
+        const uint64_t size = declared != 0 && declared < where.size ? declared : where.size;
+        if (asStored && size != 0 && size <= kMaxImageBytes) image.stored = file.Read(where.offset, size);
         icon.images.push_back(image);
     }
     return icon;
 }
 
-StoredIcon IconFileGroup(Source& file) {
+StoredIcon IconFileGroup(Source& file, bool asStored) {
     StoredIcon icon;
     // IsIconFile has checked the header; a directory that claims more entries than the file
     // holds is read as far as it fits.
@@ -75,6 +81,7 @@ StoredIcon IconFileGroup(Source& file) {
         const uint32_t length = entry.U32(8), offset = entry.U32(12);
         if (length != 0 && length <= kMaxImageBytes && file.Has(offset, length)) {
             image.image = UsableImage(file, {offset, length});
+            if (asStored) image.stored = file.Read(offset, length);
             inside = true;
         }
         icon.images.push_back(image);
@@ -86,14 +93,14 @@ StoredIcon IconFileGroup(Source& file) {
 
 }  // namespace
 
-StoredIcon GroupImages(Source& file, GroupRef ref) {
+StoredIcon GroupImages(Source& file, GroupRef ref, bool asStored) {
     StoredIcon icon;
     // The first block first, as ExtractIconFrom reads it, so that both keep the same account.
     if (file.Read(0, 1).size == 0) return icon;
     if (IsIconFile(file)) {
-        if (!ref.byId && ref.value == 0) icon = IconFileGroup(file);
+        if (!ref.byId && ref.value == 0) icon = IconFileGroup(file, asStored);
     } else {
-        const GroupUse use = [&](Span group, const ImageLocator& imageOf) { icon = ProgramGroup(file, group, imageOf); };
+        const GroupUse use = [&](Span group, const ImageLocator& imageOf) { icon = ProgramGroup(file, group, imageOf, asStored); };
         if (IsPeFile(file)) {
             PeFindGroup(file, ref, use);
         } else {

@@ -95,6 +95,7 @@ struct StoredImage {
     uint16_t bitCount = 0;    // for a cursor file: the hot spot's y
     uint16_t id = 0;          // a program's RT_ICON id; 0 in an icon or cursor file
     Bytes image;              // what its decoding can use (UsableImage); empty when it is not there
+    Bytes stored;             // its bytes exactly as the file stores them; empty when not in the file
 };
 // The images of one icon in the order of its directory: an icon group of a program, or the one
 // icon of an icon or cursor file (group 0 only).
@@ -106,7 +107,9 @@ struct StoredIcon {
 // `file` within the call's budgets. Empty (no images) when the file has no such icon or a budget
 // runs out; an entry whose image is not there keeps its place with an empty view. The views
 // stay valid as long as `file`.
-StoredIcon GroupImages(Source& file, GroupRef group);
+// With `asStored`, each image's bytes as stored are read too (StoredImage::stored), for writing
+// the icon out again; they count against the same budgets.
+StoredIcon GroupImages(Source& file, GroupRef group, bool asStored = false);
 
 // --- The whole extraction (extract_icon.cpp) ---
 // ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.

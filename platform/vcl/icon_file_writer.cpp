@@ -125,9 +125,9 @@ std::vector<uint8_t> EncodeIcon(HICON icon) {
 
 }  // namespace
 
-void WriteIconFile(HICON icon, const std::string& fileName) {
-    const std::vector<uint8_t> bytes = EncodeIcon(icon);
+void WriteIconFile(HICON icon, const std::string& fileName) { WriteFileSafely(EncodeIcon(icon), fileName); }
 
+void WriteFileSafely(const std::vector<uint8_t>& bytes, const std::string& fileName) {
     std::string tempName;
     const int fd = rtl::CreateFileBeside(fileName, tempName);
     if (fd < 0) throw rtl::EFCreateError(fileName);

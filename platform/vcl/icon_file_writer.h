@@ -1,6 +1,8 @@
 // The icon save of TIcon: writes an icon handle as a single-image icon file.
 #pragma once
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win/types.h"
 
@@ -24,5 +26,10 @@ namespace vcl {
 // access, a folder or a read-only file at the name, for root too) raises EFCreateError; a failed
 // write or sync raises "ストリーム書き込みエラー".
 void WriteIconFile(win::HICON icon, const std::string& fileName);
+
+// Writes `bytes` to `fileName` with the same safety as WriteIconFile: a fresh name beside it,
+// renamed into place once complete, never through what stands at the name; EFCreateError or
+// "ストリーム書き込みエラー" as there.
+void WriteFileSafely(const std::vector<uint8_t>& bytes, const std::string& fileName);
 
 }  // namespace vcl

@@ -1,0 +1,137 @@
+// The original icon file and the PNG file of an icon's image.
+#include "iconfile/stored_icon_file.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdlib>
+
+namespace iconfile {
+
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// The pixels of a decoded image as straight 8-bit RGBA.
+std::vector<uint8_t> Rgba(const win::IconImage& image) {
+    std::vector<uint8_t> rgba;
+    rgba.reserve(image.colour.size() * 4);
+    for (size_t i = 0; i < image.colour.size(); ++i) {
+        const uint32_t c = image.colour[i];
+        const uint8_t alpha = image.alphaChannel ? static_cast<uint8_t>(c >> 24) : image.andMask[i] ? 0 : 0xFF;
+        rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), alpha});
+    }
+    return rgba;
+}
+
+bool Decodes(const win::icons::StoredImage& image, imaging::ImageFacts* facts) {
+    imaging::DecodedImage decoded;
+    return image.image.size != 0 && imaging::PeekImage(image.image, facts) && imaging::DecodeImage(image.image, &decoded);
+}
+
+}  // namespace
+
+const char* ExtensionOf(SaveKind kind) { return kind == SaveKind::Png ? ".png" : ".ico"; }
+
+std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
+    std::vector<const win::icons::StoredImage*> present;
+    for (const win::icons::StoredImage& image : icon.images) {
+        if (image.stored.size != 0) present.push_back(&image);
+    }
+    if (present.empty()) return {};
+    std::vector<uint8_t> out;
+    Put16(out, 0);
+    Put16(out, icon.cursor ? 2 : 1);
+    Put16(out, static_cast<uint32_t>(present.size()));
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * present.size());
+    for (const win::icons::StoredImage* image : present) {
+        out.push_back(static_cast<uint8_t>(image->width >= 256 ? 0 : image->width));
+        out.push_back(static_cast<uint8_t>(image->height >= 256 ? 0 : image->height));
+        out.push_back(image->colourCount);
+        out.push_back(0);
+        Put16(out, image->planes);
+        Put16(out, image->bitCount);
+        Put32(out, static_cast<uint32_t>(image->stored.size));
+        Put32(out, offset);
+        offset += static_cast<uint32_t>(image->stored.size);
+    }
+    for (const win::icons::StoredImage* image : present) {
+        out.insert(out.end(), image->stored.data, image->stored.data + image->stored.size);
+    }
+    return out;
+}
+
+int PngImageIndex(const win::icons::StoredIcon& icon, int size) {
+    int best = -1;
+    imaging::ImageFacts bestFacts;
+    for (size_t i = 0; i < icon.images.size(); ++i) {
+        imaging::ImageFacts facts;
+        if (!Decodes(icon.images[i], &facts)) continue;
+        bool better = best < 0;
+        if (!better && size > 0) {
+            const int side = std::max(facts.width, facts.height), bestSide = std::max(bestFacts.width, bestFacts.height);
+            const int distance = std::abs(side - size), bestDistance = std::abs(bestSide - size);
+            better = distance < bestDistance || (distance == bestDistance && side > bestSide) ||
+                     (distance == bestDistance && side == bestSide && facts.bitsPerPixel > bestFacts.bitsPerPixel);
+        } else if (!better) {
+            const int64_t pixels = int64_t{facts.width} * facts.height, bestPixels = int64_t{bestFacts.width} * bestFacts.height;
+            better = pixels > bestPixels || (pixels == bestPixels && facts.bitsPerPixel > bestFacts.bitsPerPixel);
+        }
+        if (better) {
+            best = static_cast<int>(i);
+            bestFacts = facts;
+        }
+    }
+    return best;
+}
+
+std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= icon.images.size()) return {};
+    imaging::DecodedImage decoded;
+    if (!imaging::DecodeImage(icon.images[static_cast<size_t>(index)].image, &decoded)) return {};
+    const win::IconImage& image = decoded.image;
+    const std::vector<uint8_t> rgba = Rgba(image);
+    std::vector<uint8_t> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (png == nullptr) return {};
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_const_bytep> rows;
+    if (info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, png_size_t length) {
+            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
+            o->insert(o->end(), data, data + length);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < image.height; ++y) rows.push_back(rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size) {
+    win::icons::FileSource file(path.c_str());
+    if (kind == SaveKind::Png) {
+        const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
+        return PngFile(icon, PngImageIndex(icon, size));
+    }
+    return OriginalIconFile(win::icons::GroupImages(file, {false, index}, true));
+}
+
+}  // namespace iconfile

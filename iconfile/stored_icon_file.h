@@ -1,0 +1,38 @@
+// Icons saved as their file holds them, our own addition beside the 16-colour icon file: the
+// icon's whole group as an icon file, or one of its images as a PNG file.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/shell/icon_readers.h"
+
+namespace iconfile {
+
+// What a save writes: the 16-colour icon file of the platform, the original icon, or a PNG.
+enum class SaveKind { SixteenColours, Original, Png };
+// ".ico" or ".png".
+const char* ExtensionOf(SaveKind kind);
+
+// The icon file of `icon`'s images exactly as stored, in the icon's order: the header (type 1,
+// or 2 for a cursor file's own images), an entry per image as the directory gives it (width,
+// height, colour count, planes and bit count, or a cursor's hot spot) with the image's own size
+// and an offset of its own, then the images back to back. Images that are not in the file are
+// left out; empty when none is.
+std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon);
+
+// The image to write as a PNG: the largest (most pixels), the most colours (bits per pixel) on a
+// tie, the first of those; with `size` above 0, the one whose larger side is nearest `size`
+// (the larger on a tie). Only images that decode count; -1 when none does.
+int PngImageIndex(const win::icons::StoredIcon& icon, int size = 0);
+// The PNG file (8-bit RGBA, written with libpng) of image `index` of `icon` at its own size: a
+// 32-bit or PNG image's alpha as it is, a bitmap's AND mask as transparency. Empty when the image
+// does not decode.
+std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index);
+
+// The file that a save of `kind` (Original or Png; for a PNG the image of PngImageIndex with
+// `size`) writes for icon `index` of the file at `path`, read within the budgets of one call of
+// ExtractIconA. Empty when the file has no such icon, or no image of it is there or decodes.
+std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size = 0);
+
+}  // namespace iconfile
