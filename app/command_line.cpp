@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "app/icon_tool.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +24,23 @@ const char kHelp[] =
     "\n"
     "  --help       print this help and exit\n"
     "  --version    print the version and exit\n"
-    "  --           treat every later argument as a FILE\n";
+    "  --           treat every later argument as a FILE\n"
+    "\n"
+    "Without a display (no window is opened):\n"
+    "  morvane --list [--json] FILE...\n"
+    "      one line per icon: the file, the icon's index, its group's name or id, and each\n"
+    "      image's size, bit depth and kind (bitmap or png), tab-separated or as JSON\n"
+    "  morvane --extract [OPTION]... FILE...\n"
+    "      writes the icons of each FILE; names are PREFIX, a serial number and the extension,\n"
+    "      and start with the file's name and '-' when several FILEs are given\n"
+    "      --format ico16|ico|png  the 16-colour icon file (default), the icon's whole group as\n"
+    "                              stored, or a PNG of one of its images\n"
+    "      --index N[,N...]        only these icons (counted from 0)\n"
+    "      --size PX               for png: the image whose side is nearest PX (default: the largest)\n"
+    "      --output DIR            the folder to write into (default: the current one)\n"
+    "      --prefix NAME           the names' first part (default: icon)\n"
+    "      --digits W, --start S   the serial number: W digits (default 3) from S (default 0)\n"
+    "  Exit status: 0 when all was done, 1 when a file or icon failed, 2 for a usage error.\n";
 
 std::string Absolute(const std::string& path, const std::string& currentFolder) {
     if (path.empty() || path.front() == '/' || currentFolder.empty()) return path;
@@ -71,6 +89,8 @@ int RunCommandLine(int argc, char** argv, std::ostream& out, std::ostream& err,
                    const std::function<int(const std::vector<std::string>& files)>& run) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    // Our own addition: the command line that needs no display.
+    if (WantsIconTool(arguments)) return RunIconTool(arguments, out, err, ::isatty(2) != 0);
     const CommandLine line = ParseCommandLine(arguments, CurrentFolder());
     switch (line.action) {
     case CommandLine::Action::Help:

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/gdi.h"
@@ -73,17 +74,27 @@ Bytes UsableImage(Source& file, Span where);
 using ImageLocator = std::function<Span(uint16_t id)>;
 using GroupUse = std::function<void(Span group, const ImageLocator& imageOf)>;
 
+// The name of a program's icon group as its resources give it: a number, or a text (UTF-8).
+struct ResourceName {
+    bool found = false;
+    uint32_t id = 0;   // when text is empty
+    std::string text;
+};
+
 // --- 32- and 64-bit programs (pe_resources.cpp) ---
 bool IsPeFile(Source& file);
 uint32_t PeGroupCount(Source& file);
 bool PeFindGroup(Source& file, GroupRef group, const GroupUse& use);
 Bytes PeGroupImage(Source& file, GroupRef group);
+// The name of the icon group at `index` in directory order.
+ResourceName PeGroupName(Source& file, uint32_t index);
 
 // --- 16-bit programs (ne_resources.cpp) ---
 bool IsNeFile(Source& file);
 uint32_t NeGroupCount(Source& file);
 bool NeFindGroup(Source& file, GroupRef group, const GroupUse& use);
 Bytes NeGroupImage(Source& file, GroupRef group);
+ResourceName NeGroupName(Source& file, uint32_t index);
 
 // --- An icon's images as stored (group_images.cpp) ---
 // One image of an icon as its directory lists it: what the directory says of it, and its bytes.

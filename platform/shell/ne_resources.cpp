@@ -7,6 +7,7 @@
 // icon images type 0x8003. Resources keep the order in which the table stores them.
 #include <algorithm>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "platform/shell/icon_readers.h"
@@ -69,6 +70,11 @@ public:
     }
 
     static uint16_t Id(Bytes entry) { return entry.U16(6); }
+    // A name in the table: a length byte, then that many bytes; empty when it is not there.
+    std::string NameAt(uint16_t offset) const {
+        if (!table_.Has(offset, 1) || !table_.Has(offset + 1u, table_.U8(offset))) return {};
+        return std::string(reinterpret_cast<const char*>(table_.data) + offset + 1, table_.U8(offset));
+    }
 
     // Where a resource lies. Lengths are rounded up to the alignment, so the last resource may
     // reach past the end of the file: it is cut at the end.
@@ -140,6 +146,25 @@ bool NeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
         return it != icons.end() && it->first == wanted ? ne.Data(it->second) : Span{};
     });
     return true;
+}
+
+ResourceName NeGroupName(Source& file, uint32_t index) {
+    NeResources ne(file);
+    ResourceName name;
+    if (!ne.Open()) return name;
+    uint32_t position = 0;
+    ne.ForEach(kRtGroupIcon, [&](Bytes entry) {
+        if (position++ != index) return true;
+        const uint16_t id = ne.Id(entry);
+        if (id & kIntegerId) {
+            name.id = id & ~kIntegerId;
+        } else {
+            name.text = ne.NameAt(id);
+        }
+        name.found = true;
+        return false;
+    });
+    return name;
 }
 
 Bytes NeGroupImage(Source& file, GroupRef ref) {

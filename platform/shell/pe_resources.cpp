@@ -347,6 +347,54 @@ bool PeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
     return true;
 }
 
+ResourceName PeGroupName(Source& file, uint32_t index) {
+    PeImage pe(file);
+    Directory root, groups;
+    ResourceName result;
+    uint32_t name = 0, target = 0;
+    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, nullptr) || index >= groups.count ||
+        !ReadEntry(pe, groups, index, &name, &target)) {
+        return result;
+    }
+    result.found = true;
+    if ((name & kHighBit) == 0) {
+        result.id = name & 0xFFFF;
+        return result;
+    }
+    // A counted string of UTF-16 units, written out as UTF-8.
+    const Bytes length = pe.At(name & ~kHighBit, 2);
+    if (length.size == 0) return result;
+    const size_t units = length.U16(0);
+    const Bytes text = pe.At((name & ~kHighBit) + 2u, units * 2);
+    if (text.size == 0) return result;
+    for (size_t i = 0; i < units; ++i) {
+        uint32_t c = text.U16(i * 2);
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units && text.U16(i * 2 + 2) >= 0xDC00 && text.U16(i * 2 + 2) < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text.U16(i * 2 + 2) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c < 0xE000) {
+            c = 0xFFFD;
+        }
+        std::string& out = result.text;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return result;
+}
+
 Bytes PeGroupImage(Source& file, GroupRef ref) {
     Bytes chosen;
     PeFindGroup(file, ref, [&](Span group, const ImageLocator& imageOf) { chosen = GroupImage(file, group, imageOf); });
