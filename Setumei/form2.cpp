@@ -65,6 +65,7 @@ void TForm2::CreateDesign() {
     Memo1->SetReadOnly(true);
     Memo1->SetScrollBars(ssVertical);
     Memo1->SetWordWrap(true);
+    Memo1->SetAccessibleName("使用説明");  // our own addition, for screen readers
 
     Button1 = Make<TButton>(this, "Button1", this);
     Button1->SetBounds(352, 16, 81, 25);

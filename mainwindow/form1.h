@@ -12,6 +12,8 @@
 //   form1_selection.cpp picking an icon with the mouse
 //   form1_save.cpp      the save command
 //   form1_drop.cpp      files dropped on the window
+//   form1_access.cpp    our own addition: the board and the file selector by keyboard, and
+//                       every control named for screen readers
 #pragma once
 #include <cstdint>
 #include <string>
@@ -169,6 +171,8 @@ public:
     void E1Click(vcl::TObject* Sender);
     void ScrollBar1Change(vcl::TObject* Sender);
     void ScrollBar2Change(vcl::TObject* Sender);
+    // Our own addition: Page Up and Page Down on the focused board turn the page as the arrows do.
+    void Panel1KeyDown(vcl::TObject* Sender, uint16_t& Key, vcl::TShiftState Shift);
 
 private:
     // Tests only: reaches FormatSerial with numbers of five digits, which only a file of more
@@ -176,6 +180,14 @@ private:
     friend struct TForm1TestAccess;
 
     void CreateDesign();
+    // Our own addition to the design: the file selector and the board are tab stops (the board
+    // right after the selector), the board a list of its icons, and every control has the name
+    // a screen reader gives it.
+    void DesignForKeyboardAndReaders();
+    // Names the board's icons for screen readers ("アイコン 7 / 120": the icon's number among
+    // the file's icons) and marks the one that the marker shows as picked. Runs wherever the
+    // page, the marker or the icon count changes; it changes nothing that the window shows.
+    void DescribeBoard();
     void UncheckColors();
     // Colours the board, and moves the check mark of the colour menu to Item.
     void PickColour(vcl::TMenuItem* Item, vcl::TColor Colour);

@@ -262,4 +262,6 @@ void TForm1::CreateDesign() {
     About1->OnClick = Bind(this, &TForm1::About1Click);
     ScrollBar1->OnChange = Bind(this, &TForm1::ScrollBar1Change);
     ScrollBar2->OnChange = Bind(this, &TForm1::ScrollBar2Change);
+
+    DesignForKeyboardAndReaders();
 }

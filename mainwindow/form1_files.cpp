@@ -38,6 +38,7 @@ void TForm1::UpDown1Click(TObject* Sender, TUDBtnType Button) {
     Memo5->SetText(FileCounterText(position));
     LoadIconFile(ListBox1->Items()->Get(rtl::CheckedSub(position, 1)));
     Label3->SetTop(500);  // out of sight below the board
+    DescribeBoard();
 }
 
 std::string TForm1::FileCounterText(int32_t FileNumber) const {

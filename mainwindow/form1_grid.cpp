@@ -17,6 +17,7 @@ void TForm1::LoadIconFile(const std::string& Path) {
     if (IconCount == 0) {
         Button2->SetEnabled(false);
         ClearIcons();
+        DescribeBoard();
         return;
     }
     Button2->SetEnabled(true);
@@ -33,6 +34,7 @@ void TForm1::ShowIconRange(int32_t First, int32_t Last) {
     BitBtn3->SetVisible(First >= IconsPerPage);
     BitBtn4->SetVisible(rtl::CheckedAdd(First, IconsPerPage) < IconCount);
     CurrentPage = rtl::CheckedAdd(First / IconsPerPage, 1);
+    DescribeBoard();
 }
 
 void TForm1::DispIcon(int32_t Index, int32_t Slot) {
@@ -53,6 +55,7 @@ void TForm1::TurnPage(int32_t Step) {
     if (last > rtl::CheckedSub(IconCount, 1)) last = rtl::CheckedSub(IconCount, 1);
     ShowIconRange(first, last);
     Label3->SetTop(500);  // out of sight below the board
+    DescribeBoard();
 }
 
 void TForm1::BitBtn3Click(TObject* Sender) { TurnPage(-1); }

@@ -21,6 +21,7 @@ void TForm1::A2Click(TObject* Sender) {
     Label2->SetVisible(true);
     Memo4->SetVisible(false);
     Label3->SetVisible(false);
+    DescribeBoard();
 }
 
 void TForm1::E1Click(TObject* Sender) {
@@ -41,6 +42,7 @@ void TForm1::E1Click(TObject* Sender) {
     Memo4->SetBounds(20, 24, 220, 50);
     Memo4->Lines()->Put(0, "保存したいＩＣＯ画像をクリック選択\r\nしてから「保存実行」をクリックして\r\nください。");
     Label3->SetVisible(false);
+    DescribeBoard();
 }
 
 std::string TForm1::FormatSerial(int32_t N) {

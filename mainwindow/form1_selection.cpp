@@ -26,4 +26,5 @@ void TForm1::Form1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Sh
     }
     // The marker stands out from a red board in white, from every other board in red.
     Label3->SetColor(Panel1->Color() == clRed ? clWhite : clRed);
+    DescribeBoard();
 }

@@ -21,19 +21,21 @@ run_packages=(
 )
 
 # The tests (GoogleTest, Xvfb and xdotool for the end-to-end runs, icoutils and nsis for real
-# files, qemu-user for the unit tests on older processors), the package and its checks, the
+# files, qemu-user for the unit tests on older processors, a D-Bus session bus, the AT-SPI bus
+# and python3's Atspi bindings for the screen-reader test), the package and its checks, the
 # thumbnailer's hosts (bubblewrap and the seccomp filter of GNOME's sandbox, GNOME's thumbnail
-# factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session), the
-# benchmarks (Google Benchmark, libspng to compare with, Debian's exe-thumbnailer from
-# icoextract-thumbnailer) and the fuzzers (clang's libFuzzer).
+# factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session of its own),
+# the benchmarks (Google Benchmark, libspng to compare with, Debian's
+# exe-thumbnailer from icoextract-thumbnailer) and the fuzzers (clang's libFuzzer).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   qt6-qpa-plugins
   xvfb xauth xdotool x11-utils imagemagick
   icoutils nsis qemu-user strace
+  dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
-  bubblewrap python3-seccomp python3-gi gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler dbus
+  bubblewrap python3-seccomp gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler
   icoextract-thumbnailer
 )
 

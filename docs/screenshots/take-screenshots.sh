@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes the screenshots in this folder: the main window, the help window, a page of real icons
 # on a coloured board, individual mode, the About box, a focused scroll bar and the serial boxes
-# after a change made by the keyboard, the Japanese Open dialog and question before a file is
+# after a change made by the keyboard, the board with the keyboard's focus frame, the Japanese Open dialog and question before a file is
 # replaced, and a one-line error box, of the real program on a virtual display (1024 x 768, no window
 # manager, so the pictures show what Qt draws inside the window frame: the menu bar and the
 # client area).
@@ -98,9 +98,9 @@ xdotool windowfocus --sync "$about"
 xdotool key Return
 sleep 0.3
 
-# The keyboard: batch mode again (Alt+S, A); Tab twice from the icon count to the width bar,
-# which shows its focus frame, and Right: width 4. Tab to the start bar and Right: start 1.
-# Both serial boxes show their numbers whole.
+# The keyboard: batch mode again (Alt+S, A); Tab three times from the icon count past the file
+# counter and the board to the width bar, which shows its focus frame, and Right: width 4. Tab
+# to the start bar and Right: start 1. Both serial boxes show their numbers whole.
 menu_key() {  # Alt+$1, then $2, with the main window focused
   xdotool windowfocus --sync "$main"
   xdotool key "alt+$1"
@@ -109,12 +109,18 @@ menu_key() {  # Alt+$1, then $2, with the main window focused
   sleep 0.3
 }
 menu_key s a
-xdotool key --delay 100 Tab Tab Right
+xdotool key --delay 100 Tab Tab Tab Right
 sleep 0.3
 import -window "$main" "$here/focused-scroll-bar.png"
 xdotool key --delay 100 Tab Right
 sleep 0.3
 import -window "$main" "$here/serial-boxes-after-change.png"
+
+# The board by the keyboard (our own addition): Shift+Tab twice from the start bar to the board,
+# then Right three times and Down: the focus frame round icon 14.
+xdotool key --delay 100 shift+Tab shift+Tab Right Right Right Down
+sleep 0.3
+import -window "$main" "$here/focused-board.png"
 
 # Qt's dialogs in Japanese: the Open dialog (Alt+F, O), closed with Esc.
 work=$(mktemp -d /tmp/shots.XXXXXX)
@@ -172,5 +178,6 @@ menu_key f e
 wait "$program_pid"
 program_pid=""
 echo "written: $here/main-window.png $here/help-window.png $here/icons-on-board.png $here/individual-mode.png" \
-  "$here/about-box.png $here/focused-scroll-bar.png $here/serial-boxes-after-change.png $here/open-dialog-ja.png" \
+  "$here/about-box.png $here/focused-scroll-bar.png $here/serial-boxes-after-change.png $here/focused-board.png" \
+  "$here/open-dialog-ja.png" \
   "$here/overwrite-question-ja.png $here/error-box.png"

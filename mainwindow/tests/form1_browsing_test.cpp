@@ -2,6 +2,7 @@
 // Driven through the window's messages on the headless widget set, with real fixture files.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -397,3 +398,56 @@ TEST_F(Browsing, TheBoardColourStaysAcrossFilesAndPages) {
 }
 
 }  // namespace
+
+// Our own addition: the board tells screen readers which icon each slot shows ("アイコン 7 / 120",
+// empty for an empty slot) and which one the marker marks as picked, wherever the page, the
+// marker or the file changes; Page Up and Page Down to the board turn the page as its arrows do.
+TEST_F(Browsing, TheBoardNamesItsIconsAndMarksThePickForScreenReaders) {
+    const auto pageUpDown = [&](bool down) {
+        win::SendMessageA(Form1->Panel1->Handle(), win::WM_KEYDOWN, down ? win::VK_NEXT : win::VK_PRIOR, 0);
+    };
+    const auto name = [&](int slot) { return PeerOf(("Image" + std::to_string(slot + 1)).c_str())->accessibleName; };
+    const auto marked = [&] {
+        std::vector<int> slots;
+        for (int slot = 0; slot < 50; ++slot)
+            if (PeerOf(("Image" + std::to_string(slot + 1)).c_str())->selected) slots.push_back(slot);
+        return slots;
+    };
+    EXPECT_TRUE(PeerOf("Panel1")->imageList);
+    EXPECT_TRUE(PeerOf("UpDown1")->tabStop);
+    EXPECT_EQ(PeerOf("Panel1")->tabOrder, PeerOf("UpDown1")->tabOrder + 1);
+    EXPECT_EQ(name(0), "");
+
+    Choose(Form1->E1);
+    Open({Fixture(120)});
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int32_t page;
+        std::vector<int> marked;
+        std::vector<std::pair<int, std::string>> names;
+    };
+    const Step steps[] = {
+        {"loaded", [] {}, 1, {}, {{0, "アイコン 1 / 120"}, {49, "アイコン 50 / 120"}}},
+        {"a press on slot 23", [&] { Press(184, 226); }, 1, {23}, {{23, "アイコン 24 / 120"}}},
+        {"Page Up on page 1 does nothing", [&] { pageUpDown(false); }, 1, {23}, {}},
+        {"Page Down", [&] { pageUpDown(true); }, 2, {}, {{0, "アイコン 51 / 120"}}},
+        {"Page Down to the last page", [&] { pageUpDown(true); }, 3, {}, {{19, "アイコン 120 / 120"}, {20, ""}}},
+        {"Page Down on the last page does nothing", [&] { pageUpDown(true); }, 3, {}, {{19, "アイコン 120 / 120"}}},
+        {"a press on slot 5", [&] { Press(270, 130); }, 3, {5}, {}},
+        {"Page Up", [&] { pageUpDown(false); }, 2, {}, {{49, "アイコン 100 / 120"}}},
+        {"a press below the board picks an icon of the next page", [&] { Press(30, 356); }, 2, {}, {}},
+        {"a press on slot 0, then batch mode", [&] { Press(30, 130); Choose(Form1->A2); }, 2, {}, {}},
+        {"a press in batch mode", [&] { Press(30, 130); }, 2, {}, {}},
+        {"a file of 7 icons", [&] { Open({Fixture(7)}); }, 1, {}, {{6, "アイコン 7 / 7"}, {7, ""}}},
+        {"a file without icons", [&] { Open({Fixture(0)}); }, 1, {}, {{0, ""}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(CurrentPage, step.page);
+        EXPECT_EQ(marked(), step.marked);
+        for (const auto& [slot, want] : step.names) EXPECT_EQ(name(slot), want) << "slot " << slot;
+    }
+    EXPECT_EQ(SelectedIndex, NoSelection);
+}

@@ -162,6 +162,8 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
                 for (uint32_t x = 0; x < columns; ++x) {
                     maskRow[x] = ((mask[x >> 3] >> (7u - (x & 7u))) & 1u) ^ maskFlip;
                 }
+            } else if (maskAlpha && masks[3] == 0xFF000000u) {
+                for (uint32_t x = 0; x < columns; ++x) maskRow[x] = colourRow[x] < 0xFF000000u ? 1 : 0;
             } else if (maskAlpha) {
                 for (uint32_t x = 0; x < columns; ++x) maskRow[x] = maskAlpha->Read(colourRow[x]) < 0xFF ? 1 : 0;
             }
@@ -212,7 +214,14 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
             // The usual masks store a pixel exactly as alpha, red, green, blue.
             const bool plain = masks[0] == 0x00FF0000 && masks[1] == 0x0000FF00 && masks[2] == 0x000000FF &&
                                masks[3] == 0xFF000000;
-            if (plain) {
+            if (plain && maskAlpha) {
+                // Stored B, G, R, A: little-endian words as the platform sees them, whose mask
+                // is their alpha's, which is what AlphaRow takes.
+                for (int32_t y = 0; y < height; ++y) {
+                    scaled.AlphaRow(y, image.data + xorOffset + xorStride * static_cast<uint64_t>(height - 1 - y));
+                }
+                alphaBits = 0xFF000000u;  // it has alpha: maskAlpha was kept for it
+            } else if (plain) {
                 decode(value);
             } else {
                 decodeThroughMasks(value, true);

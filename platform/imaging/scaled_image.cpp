@@ -1,9 +1,16 @@
+// The scaling's axis runs and its row paths: rows of colours and masks, stored words with alpha
+// (through a band of rows, combined column by column by the chosen band kernel), and rows that
+// the decoder combines itself.
 #include "platform/imaging/scaled_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace imaging {
+
+// Rows of 32-bit pixels are read as little-endian words.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 size_t AndIntoBandScalar(uint32_t*, uint32_t*, const uint8_t*, size_t) { return 0; }
@@ -116,9 +123,17 @@ void ScaledImage::AlphaRow(int32_t y, const uint8_t* bytes) {
                uint32_t{bytes[i * 4 + 3]} << 24;
     };
     const auto opaque = [](uint32_t w) { return w >= 0xFF000000u; };
-    const Run targets = same_ ? Run{} : targetRows_[static_cast<size_t>(y)];
-    if (same_ || targets.count != 1) {
-        // Taken as it is, or enlarged: each pixel is its own run.
+    if (same_) {
+        uint32_t* colour = ColourRow(y);
+        uint8_t* mask = MaskRow(y);
+        const auto width = static_cast<size_t>(image_.width);
+        std::memcpy(colour, bytes, width * 4);  // little-endian words, as the platform sees them
+        for (size_t x = 0; x < width; ++x) mask[x] = opaque(colour[x]) ? 0 : 1;
+        return;
+    }
+    const Run targets = targetRows_[static_cast<size_t>(y)];
+    if (targets.count != 1) {
+        // Enlarged: each pixel is its own run.
         RowBy(y, [&](int32_t first, int32_t count, uint32_t* colour, uint8_t* mask) {
             uint32_t c = 0xFFFFFFFFu;
             bool shown = false;

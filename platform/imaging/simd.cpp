@@ -1,3 +1,4 @@
+// The choice of instruction set, made once per process from what the processor reports.
 #include "platform/imaging/simd.h"
 
 namespace imaging {

@@ -1,79 +1,44 @@
-// Up-down controls and status bars: the Qt side of platform/vcl/comctrls.cpp.
+// Status bars, and the up-down control from qt_updown.cpp: the Qt side of
+// platform/vcl/comctrls.cpp.
 #include <QLabel>
 #include <QToolButton>
 #include <QWidget>
+#include <QSizeGrip>
 #include <QStatusBar>
 #include <algorithm>
 
+#include "platform/qt/qt_access.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_peer.h"
+#include "platform/qt/qt_updown.h"
 #include "platform/win/messages.h"
 
 namespace qtws {
+
+// The status bar: to a screen reader, its text and nothing of its size grip.
+class StatusBarWidget : public QStatusBar {
+    Q_OBJECT
+
+public:
+    using QStatusBar::QStatusBar;
+};
 
 namespace {
 
 using ws::PeerState;
 
-// An up-down control: two arrow buttons stacked vertically.
-class UpDownWidget : public QWidget {
+class StatusBarInterface : public ShownChildrenAccessible {
 public:
-    UpDownWidget();
-    QToolButton* up() const { return up_; }
-    QToolButton* down() const { return down_; }
+    explicit StatusBarInterface(QStatusBar* bar) : ShownChildrenAccessible(bar, QAccessible::StatusBar) {}
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    QToolButton* up_;
-    QToolButton* down_;
+    bool Offers(const QWidget* child) const override { return !qobject_cast<const QSizeGrip*>(child); }
 };
 
-UpDownWidget::UpDownWidget()
-    : up_(new PassOnWhenDisabled<QToolButton>(this)), down_(new PassOnWhenDisabled<QToolButton>(this)) {
-    for (QToolButton* b : {up_, down_}) {
-        b->setAutoRepeat(true);
-        b->setAutoRepeatDelay(400);
-        b->setAutoRepeatInterval(100);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
-    up_->setArrowType(Qt::UpArrow);
-    down_->setArrowType(Qt::DownArrow);
-    up_->setObjectName(QStringLiteral("up"));
-    down_->setObjectName(QStringLiteral("down"));
+QAccessibleInterface* StatusBarAccessible(const QString& /*className*/, QObject* object) {
+    auto* bar = qobject_cast<StatusBarWidget*>(object);
+    return bar ? new StatusBarInterface(bar) : nullptr;
 }
-
-
-void UpDownWidget::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    const int half = height() / 2;
-    up_->setGeometry(0, 0, width(), half);
-    down_->setGeometry(0, half, width(), height() - half);
-}
-
-
-// Two arrows; a click (repeated while held) becomes CN_UPDOWN to the control's window, with
-// wParam 1 for up and 0 for down.
-class UpDownPeer final : public ControlFamily {
-public:
-    using ControlFamily::ControlFamily;
-    QWidget* Create(Peer& peer, QWidget* parent) override {
-        auto* updown = new UpDownWidget();
-        updown->setParent(parent);
-        const ws::PeerId id = peer.id;
-        QObject::connect(updown->up(), &QToolButton::clicked, updown,
-                         [this, id] { peers_.Send(id, win::CN_UPDOWN, 1, 0); });
-        QObject::connect(updown->down(), &QToolButton::clicked, updown,
-                         [this, id] { peers_.Send(id, win::CN_UPDOWN, 0, 0); });
-        return updown;
-    }
-
-protected:
-    // As on the platform, the arrows never take the focus: the control is reached by the mouse.
-    bool TakesFocus() const override { return false; }
-    void ApplyOwn(Peer& /*peer*/, const Change& /*change*/) override {}
-};
 
 // One simple text panel in the platform's font. The status bar keeps to the bottom edge of its
 // form's client area, full width; it is the only control that follows a resize.
@@ -81,7 +46,7 @@ class StatusBarPeer final : public ControlFamily {
 public:
     using ControlFamily::ControlFamily;
     QWidget* Create(Peer& peer, QWidget* parent) override {
-        auto* bar = new QStatusBar(parent);
+        auto* bar = new StatusBarWidget(parent);
         auto* text = new QLabel(bar);
         text->setTextFormat(Qt::PlainText);
         bar->addWidget(text, 1);
@@ -117,8 +82,11 @@ private:
 }  // namespace
 
 void AddComCtrlsFamilies(Families& families, PeerTable& peers) {
-    families.Add({ws::PeerKind::UpDown}, std::make_unique<UpDownPeer>(peers));
+    families.Add({ws::PeerKind::UpDown}, MakeUpDownFamily(peers));
+    InstallFactory(StatusBarAccessible);
     families.Add({ws::PeerKind::StatusBar}, std::make_unique<StatusBarPeer>(peers));
 }
 
 }  // namespace qtws
+
+#include "qt_comctrls.moc"

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QCompleter>
 #include <QDir>
 #include <QFileInfo>
@@ -144,11 +146,31 @@ QCheckBox* AddReadOnlyBox(QFileDialog& dialog, const ws::FileDialogRequest& requ
     return box;
 }
 
-// A dialog that may not be resized keeps the size it opens with and shows no size grip.
+// The detail view's size, type and date columns as wide as their headings and values, so that
+// neither is cut short ("829…KiB"); the name takes the width left and is cut where it must be.
+void ShowDetailColumnsWhole(QFileDialog& dialog) {
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    QHeaderView* header = view ? view->header() : nullptr;
+    if (!header || header->count() < 2) return;
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column) {
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+}
+
+// A dialog that may not be resized keeps the size it opens with and shows no size grip. It
+// opens wide enough for the detail view to show names beside whole sizes, types and dates
+// (kDetailWidth), where the screen has the room.
+constexpr int kDetailWidth = 760;
 void FixSizeUnlessSizable(QFileDialog& dialog, const ws::FileDialogRequest& request) {
     if (request.sizable) return;
     dialog.setSizeGripEnabled(false);
-    dialog.setFixedSize(dialog.sizeHint());
+    QSize size = dialog.sizeHint();
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size.setWidth(std::max(size.width(), std::min(kDetailWidth, screen->availableGeometry().width() * 9 / 10)));
+    }
+    dialog.setFixedSize(size);
 }
 
 // How the message of a message box is measured and drawn: from the top left, broken into lines
@@ -303,6 +325,7 @@ ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request) {
     SetUp(dialog, request, filters);
     dialog.WatchTypedNames();
     const QCheckBox* readOnly = AddReadOnlyBox(dialog, request);
+    ShowDetailColumnsWhole(dialog);
     FixSizeUnlessSizable(dialog, request);
 
     ws::FileDialogResult result;

@@ -4,28 +4,17 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "platform/qt/qt_board.h"
 #include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_extctrls.h"
+#include "platform/qt/qt_access.h"
 #include "platform/qt/qt_peer.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 namespace qtws {
 
-namespace {
-
 using ws::PeerState;
-
-// A panel: filled with its colour, with an outer and an inner bevel and a centred caption.
-class PanelWidget : public ForwardsPresses<QWidget> {
-public:
-    QColor color;
-    QColor textColor;
-    QString caption;
-    ws::BevelKind outer = ws::BevelKind::None;
-    ws::BevelKind inner = ws::BevelKind::None;
-    int bevelWidth = 1;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
 
 void PanelWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -55,22 +44,6 @@ void PanelWidget::paintEvent(QPaintEvent*) {
 }
 
 
-// An image: draws its icon with its transparency over whatever its parent painted, at the
-// top-left corner or centred. Takes no presses: they pass on to the parent.
-class ImageWidget : public QWidget {
-public:
-    ImageWidget();
-    void SetImage(const QImage& image, bool center);
-    const QImage& Image() const { return image_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage image_;
-    bool center_ = false;
-};
-
 ImageWidget::ImageWidget() { setAttribute(Qt::WA_NoSystemBackground); }
 
 void ImageWidget::SetImage(const QImage& image, bool center) {
@@ -90,30 +63,68 @@ void ImageWidget::paintEvent(QPaintEvent*) {
 }
 
 
-// Filled with its colour, with bevels and a centred caption, all drawn by PanelWidget.
-class PanelPeer final : public ContainerFamily<PanelWidget> {
+namespace {
+
+// Filled with its colour, with bevels and a centred caption, all drawn by PanelWidget; a panel
+// that shows its images as a list is the board (qt_board.cpp).
+class PanelPeer final : public ContainerFamily<BoardWidget> {
 public:
     using ContainerFamily::ContainerFamily;
+    QWidget* Create(Peer& peer, QWidget* parent) override {
+        auto* board = static_cast<BoardWidget*>(ContainerFamily::Create(peer, parent));
+        const ws::PeerId id = peer.id;
+        board->onKey = [this, id](win::WPARAM key) { peers_.Send(id, win::WM_KEYDOWN, key, 0); };
+        board->onPick = [this, id](QPoint at) { PressAt(id, at); };
+        return board;
+    }
 
 protected:
-    void ApplyOwn(Peer& peer, const Change& change) override {
-        const PeerState& next = change.next;
-        if (!change.Colours() && !change(&PeerState::text) && !change(&PeerState::bevelOuter) &&
-            !change(&PeerState::bevelInner) && !change(&PeerState::bevelWidth)) {
-            return;
-        }
-        auto* panel = static_cast<PanelWidget*>(peer.widget.data());
-        panel->color = ToQColor(next.color);
-        panel->textColor = ToQColor(next.font.color);
-        panel->caption = DisplayText(next.text);
-        panel->outer = next.bevelOuter;
-        panel->inner = next.bevelInner;
-        panel->bevelWidth = std::max(0, next.bevelWidth);
-        panel->update();
-    }
+    // The board takes the focus from Tab; other panels have no tab stop.
+    bool TakesFocus() const override { return true; }
+    bool TakesClickFocus() const override { return false; }
+    bool QtEnabled(const PeerState& state) const override { return state.enabled || state.imageList; }
+    void ApplyOwn(Peer& peer, const Change& change) override;
+
+private:
+    // A press at a point of the panel, as the mouse gives it: to the nearest enabled window
+    // below the point (the panel itself when it is enabled).
+    void PressAt(ws::PeerId id, QPoint at) const;
 };
 
-// An icon over the parent's colour; no window of its own.
+void PanelPeer::ApplyOwn(Peer& peer, const Change& change) {
+    const PeerState& next = change.next;
+    auto* board = static_cast<BoardWidget*>(peer.widget.data());
+    if (change(&PeerState::imageList)) board->SetListed(next.imageList);
+    if (!change.Colours() && !change(&PeerState::text) && !change(&PeerState::bevelOuter) &&
+        !change(&PeerState::bevelInner) && !change(&PeerState::bevelWidth)) {
+        return;
+    }
+    board->color = ToQColor(next.color);
+    board->textColor = ToQColor(next.font.color);
+    board->caption = DisplayText(next.text);
+    board->outer = next.bevelOuter;
+    board->inner = next.bevelInner;
+    board->bevelWidth = std::max(0, next.bevelWidth);
+    board->update();
+}
+
+void PanelPeer::PressAt(ws::PeerId id, QPoint at) const {
+    Peer* p = peers_.Find(id);
+    QWidget* from = p ? p->widget.data() : nullptr;
+    while (p && from) {
+        QWidget* target = p->container ? p->container.data() : p->widget.data();
+        if (p->state.enabled && p->state.window != 0 && target && (target == from || target->isAncestorOf(from))) {
+            const QPoint point = from->mapTo(target, at);
+            win::SendMessageA(p->state.window, win::WM_LBUTTONDOWN, win::MK_LBUTTON,
+                              win::MakeLParam(point.x(), point.y()));
+            return;
+        }
+        p = p->state.parent ? peers_.Find(p->state.parent) : nullptr;
+    }
+}
+
+// An icon over the parent's colour; no window of its own. In a board it is one of the list's
+// items, named by the component.
 class ImagePeer final : public ControlFamily {
 public:
     using ControlFamily::ControlFamily;
@@ -127,12 +138,17 @@ protected:
     bool OwnsPresses() const override { return false; }
     bool TakesFocus() const override { return false; }
     void ApplyOwn(Peer& peer, const Change& change) override {
+        auto* image = static_cast<ImageWidget*>(peer.widget.data());
         // An icon handle names one unchanging image for as long as it lives, and the icon table
         // never hands out a live number again, so the pixels are read only when the handle (or
         // the centring) changes, not on every colour or bounds update.
         if (change(&PeerState::icon) || change(&PeerState::center)) {
-            static_cast<ImageWidget*>(peer.widget.data())
-                ->SetImage(IconToQImage(change.next.icon), change.next.center);
+            image->SetImage(IconToQImage(change.next.icon), change.next.center);
+        }
+        image->selected = change.next.selected;
+        if (change(&PeerState::icon) || change(&PeerState::selected) || change(&PeerState::accessibleName) ||
+            change.Bounds()) {
+            if (auto* board = dynamic_cast<BoardWidget*>(image->parentWidget())) board->ItemsChanged();
         }
     }
 };
@@ -140,6 +156,7 @@ protected:
 }  // namespace
 
 void AddExtCtrlsFamilies(Families& families, PeerTable& peers) {
+    InstallFactory(BoardAccessible);
     families.Add({ws::PeerKind::Panel}, std::make_unique<PanelPeer>(peers));
     families.Add({ws::PeerKind::Image}, std::make_unique<ImagePeer>(peers));
 }

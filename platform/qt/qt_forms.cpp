@@ -20,6 +20,7 @@
 #include <QPixmap>
 #include <algorithm>
 
+#include "platform/qt/qt_access.h"
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_peer.h"
@@ -161,9 +162,20 @@ void FormPeer::Layout(Peer& peer) {
     peer.container->setGeometry(0, top, form->width(), std::max(0, form->height() - top));
 }
 
+// A form is a frame with its caption as its name; its client area (the design's window) holds
+// the controls, and neither shows a hidden one.
+QAccessibleInterface* FormAccessible(const QString& /*className*/, QObject* object) {
+    if (auto* form = qobject_cast<FormWindow*>(object)) return new ShownChildrenAccessible(form, QAccessible::Window);
+    if (auto* client = qobject_cast<ClientAreaWidget*>(object)) {
+        return new ShownChildrenAccessible(client, QAccessible::Client);
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 void AddFormFamilies(Families& families, PeerTable& peers) {
+    InstallFactory(FormAccessible);
     families.Add({ws::PeerKind::Form}, std::make_unique<FormPeer>(peers));
 }
 

@@ -8,10 +8,12 @@
 
 namespace qtws {
 
-// A form's top-level window. Its close box does not close it: the request goes to onClose,
+// A form's top-level window, a frame named by its caption to a screen reader. Its close box does not close it: the request goes to onClose,
 // and the form is hidden or destroyed when the component library says so. It is the target of
 // every drag over the form (see DropRelay).
 class FormWindow : public QWidget {
+    Q_OBJECT
+
 public:
     FormWindow();
     ws::PeerId peer = 0;
@@ -26,6 +28,8 @@ protected:
 // A form's client area: the background in the form's colour, and the target of presses that
 // reach it.
 class ClientAreaWidget : public ForwardsPresses<QWidget> {
+    Q_OBJECT
+
 public:
     std::function<void()> onResize;
 

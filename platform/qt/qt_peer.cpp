@@ -1,7 +1,11 @@
 #include "platform/qt/qt_peer.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <algorithm>
+#include <utility>
 
 #include "platform/qt/qt_convert.h"
 #include "platform/win/messages.h"
@@ -84,13 +88,22 @@ void ControlFamily::Apply(Peer& peer, const Change& given) {
     const Change change{given.old, next, given.initial || moved};
 
     if (change(&PeerState::name)) w->setObjectName(QString::fromStdString(next.name));
+    if (change(&PeerState::accessibleName)) w->setAccessibleName(QString::fromStdString(next.accessibleName));
     Place(peer, change);
-    if (change(&PeerState::enabled)) {
-        w->setEnabled(next.enabled);
+    if (change(&PeerState::enabled) || change(&PeerState::imageList)) {
+        w->setEnabled(QtEnabled(next));
         w->setAttribute(Qt::WA_NoMousePropagation, OwnsPresses() && next.enabled);
     }
     if (change(&PeerState::tabStop)) {
-        w->setFocusPolicy(!TakesFocus() ? Qt::NoFocus : next.tabStop ? Qt::StrongFocus : Qt::ClickFocus);
+        Qt::FocusPolicy policy = Qt::NoFocus;
+        if (TakesFocus()) {
+            if (TakesClickFocus()) {
+                policy = next.tabStop ? Qt::StrongFocus : Qt::ClickFocus;
+            } else if (next.tabStop) {
+                policy = Qt::TabFocus;
+            }
+        }
+        w->setFocusPolicy(policy);
     }
     if (TakesDesignFont() && change.Font()) w->setFont(ToQFont(next.font));
     if (change(&PeerState::hint) || change(&PeerState::showHint)) {
@@ -98,6 +111,29 @@ void ControlFamily::Apply(Peer& peer, const Change& given) {
     }
     ApplyOwn(peer, change);
     if (change(&PeerState::visible)) w->setVisible(next.visible);
+    // Qt's focus chain follows the tab order of the component library.
+    if (next.window != 0 && change(&PeerState::tabOrder)) {
+        peer.state.tabOrder = next.tabOrder;
+        ChainTabOrder(peers_, next.parent);
+    }
+}
+
+void ChainTabOrder(const PeerTable& peers, ws::PeerId parent) {
+    std::vector<std::pair<int32_t, QWidget*>> chain;
+    peers.ForEachChild(parent, [&](Peer& child) {
+        if (child.state.window != 0 && child.widget) chain.emplace_back(child.state.tabOrder, child.widget.data());
+    });
+    std::sort(chain.begin(), chain.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1].second, chain[i].second);
+}
+
+void DrawFocusFrame(QWidget* widget, const QRect& rect) {
+    QPainter painter(widget);
+    QStyleOptionFocusRect frame;
+    frame.initFrom(widget);
+    frame.rect = rect;
+    frame.backgroundColor = widget->palette().color(widget->backgroundRole());
+    widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, widget);
 }
 
 void ControlFamily::Place(Peer& peer, const Change& change) {
@@ -127,7 +163,8 @@ void SetColours(QWidget* w, std::optional<QPalette::ColorRole> background, QPale
 std::function<bool(QMouseEvent*)> PressesTo(const PeerTable& peers, ws::PeerId id) {
     return [&peers, id](QMouseEvent* event) {
         Peer* p = peers.Find(id);
-        if (!p || p->state.window == 0) return false;
+        // A disabled container (the board, which Qt keeps enabled for its keys) passes presses on.
+        if (!p || p->state.window == 0 || !p->state.enabled) return false;
         win::UINT msg = 0;
         switch (event->button()) {
         case Qt::LeftButton: msg = win::WM_LBUTTONDOWN; break;

@@ -171,9 +171,15 @@ protected:
     // Whether the control shows the design's font (a status bar keeps the platform's).
     virtual bool TakesDesignFont() const { return true; }
     // Whether the control can have the keyboard focus. One that can takes it from Tab when it is
-    // a tab stop, and from a click either way; the others (labels, images, containers, the
-    // up-down control, the status bar) never have it.
+    // a tab stop, and from a click either way (unless TakesClickFocus says no); the others
+    // (labels, images, containers, the status bar) never have it.
     virtual bool TakesFocus() const { return true; }
+    // Whether a click gives the control the focus. The up-down control and the board take the
+    // focus from Tab only, so that the mouse leaves the focus where it was, as on the platform.
+    virtual bool TakesClickFocus() const { return true; }
+    // Whether Qt is to treat the control as enabled: a board takes keys while it passes presses
+    // on as a disabled control does.
+    virtual bool QtEnabled(const ws::PeerState& state) const { return state.enabled; }
 };
 
 // A control that other controls go into (a panel, a group box), drawn by a ForwardsPresses
@@ -211,6 +217,12 @@ void AddFormFamilies(Families& families, PeerTable& peers);
 void AddStdCtrlsFamilies(Families& families, PeerTable& peers);
 void AddExtCtrlsFamilies(Families& families, PeerTable& peers);
 void AddComCtrlsFamilies(Families& families, PeerTable& peers);
+
+// Puts the windowed children of `parent` into Qt's focus chain in their tab order.
+void ChainTabOrder(const PeerTable& peers, ws::PeerId parent);
+
+// Draws the style's dotted focus frame on `widget` (a widget or an editor's viewport).
+void DrawFocusFrame(QWidget* widget, const QRect& rect);
 
 // Gives a control the state's colour in the `background` role (none for a control that draws
 // its own) and its font colour in the `text` role, the latter for the enabled states only, so

@@ -1,5 +1,7 @@
 #include "platform/vcl/comctrls.h"
 
+#include <algorithm>
+
 #include "platform/rtl/rtl.h"
 #include "platform/win/messages.h"
 
@@ -45,7 +47,8 @@ void TUpDown::WndProc(TMessage& Message) {
     if (!Enabled() || !Visible() || min_ > max_) return;
     // Step from the position as the arrows show it: within the range.
     int32_t shown = position_ < min_ ? min_ : position_ > max_ ? max_ : position_;
-    int32_t next = Message.WParam != 0 ? (shown < max_ ? shown + 1 : shown) : (shown > min_ ? shown - 1 : shown);
+    const int32_t steps = Message.LParam > 0 && Message.LParam <= 0xFFFF ? static_cast<int32_t>(Message.LParam) : 1;
+    int32_t next = Message.WParam != 0 ? std::min<int32_t>(shown + steps, max_) : std::max<int32_t>(shown - steps, min_);
     if (next == position_) return;
     TUDBtnType button = next > position_ ? btNext : btPrev;
     position_ = static_cast<int16_t>(next);

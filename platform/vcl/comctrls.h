@@ -16,7 +16,9 @@ using enum TUDOrientation;
 // round. The window system reports a press with CN_UPDOWN (WParam 1 up, 0 down); the position
 // moves by one within the range and OnClick runs only when the press changed it. Min, Max and
 // Position are 16-bit values: storing a number outside -32768..32767 raises ERangeError.
-// Changing Min or Max leaves the position as it is.
+// Changing Min or Max leaves the position as it is. A key on the focused control (our own
+// addition: the arrows, Page Up and Page Down, Home and End) comes as the same CN_UPDOWN with a
+// number of steps in LParam, and moves as that many presses would, with one OnClick.
 class TUpDown : public TWinControl {
 public:
     explicit TUpDown(TComponent* AOwner);

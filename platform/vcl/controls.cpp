@@ -153,6 +153,12 @@ void TControl::ParentChanged() {
     NotifyChildren();
 }
 
+void TControl::SetAccessibleName(const std::string& Value) {
+    if (Value == accessibleName_) return;
+    accessibleName_ = Value;
+    Changed();
+}
+
 void TControl::Click() {
     if (OnClick) OnClick(this);
 }
@@ -200,6 +206,7 @@ void TControl::FillPeerState(ws::PeerState& State) const {
     State.font.color = ColorToRGB(font_->Color());
     State.text = text_;
     State.hint = hint_;
+    State.accessibleName = accessibleName_;
     State.showHint = showHint_;
 }
 
@@ -306,6 +313,30 @@ void TWinControl::SetTabStop(bool Value) {
     Changed();
 }
 
+int TWinControl::TabOrder() const {
+    TWinControl* parent = Parent();
+    if (parent == nullptr) return -1;
+    auto it = std::find(parent->tabList_.begin(), parent->tabList_.end(), this);
+    return it == parent->tabList_.end() ? -1 : static_cast<int>(it - parent->tabList_.begin());
+}
+
+void TWinControl::SetTabOrder(int Value) {
+    TWinControl* parent = Parent();
+    const int now = TabOrder();
+    if (parent == nullptr || now < 0) return;
+    std::vector<TWinControl*>& list = parent->tabList_;
+    const int last = static_cast<int>(list.size()) - 1;
+    const int place = Value < 0 || Value > last ? last : Value;
+    if (place == now) return;
+    list.erase(list.begin() + now);
+    list.insert(list.begin() + place, this);
+    for (TWinControl* sibling : list) sibling->Changed();
+}
+
+void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) {
+    if (OnKeyDown) OnKeyDown(this, Key, Shift);
+}
+
 void TWinControl::MainWndProc(TMessage& Message) {
     try {
         WndProc(Message);
@@ -315,6 +346,11 @@ void TWinControl::MainWndProc(TMessage& Message) {
 }
 
 void TWinControl::WndProc(TMessage& Message) {
+    if (Message.Msg == win::WM_KEYDOWN && !ComponentState().Contains(csDesigning)) {
+        uint16_t key = static_cast<uint16_t>(Message.WParam);
+        KeyDown(key, KeysToShiftState(0));
+        return;
+    }
     if (IsMouseDown(Message.Msg) && !ComponentState().Contains(csDesigning)) {
         int32_t x = win::LoWordSigned(Message.LParam);
         int32_t y = win::HiWordSigned(Message.LParam);
@@ -337,6 +373,7 @@ void TWinControl::FillPeerState(ws::PeerState& State) const {
     TControl::FillPeerState(State);
     State.window = handle_;
     State.tabStop = tabStop_;
+    State.tabOrder = std::max(0, TabOrder());
 }
 
 void TWinControl::NotifyChildren() {
@@ -368,6 +405,7 @@ void TWinControl::AlignControls() {
 
 void TWinControl::InsertControl(TControl* AControl) {
     controls_.push_back(AControl);
+    if (auto windowed = dynamic_cast<TWinControl*>(AControl)) tabList_.push_back(windowed);
     AControl->parent_ = this;
     AControl->ParentChanged();
     if (AControl->Align() != alNone) AlignControls();
@@ -384,6 +422,8 @@ void TWinControl::RemoveControl(TControl* AControl) {
     AControl->DestroyPeer();
     auto it = std::find(controls_.begin(), controls_.end(), AControl);
     if (it != controls_.end()) controls_.erase(it);
+    auto tab = std::find(tabList_.begin(), tabList_.end(), AControl);
+    if (tab != tabList_.end()) tabList_.erase(tab);
     AControl->parent_ = nullptr;
 }
 

@@ -29,6 +29,8 @@ using enum TShiftStateFlag;
 using TShiftState = TSet<TShiftStateFlag>;
 using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
+// A key pressed while the control has the focus: Key is its virtual-key code (win::VK_*).
+using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 
 enum class TAlign { alNone, alTop, alBottom, alClient };
 using enum TAlign;
@@ -84,6 +86,11 @@ public:
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool Value);
 
+    // The name a screen reader gives the control (our own addition: the original platform's
+    // readers took a control's caption or the label beside it). Empty: the widget set's choice.
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const std::string& Value);
+
     TMouseEvent OnMouseDown;
     TNotifyEvent OnClick;
     virtual void Click();
@@ -131,6 +138,7 @@ private:
     bool parentFont_ = true;
     bool takingParentFont_ = false;
     std::string hint_;
+    std::string accessibleName_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
     ws::PeerId peer_ = 0;
@@ -169,6 +177,14 @@ public:
     // that take typed input (memos, buttons, scroll bars, list boxes) are, as on the platform.
     bool TabStop() const { return tabStop_; }
     void SetTabStop(bool Value);
+    // The control's place in its parent's tab order, 0 first: windowed children are in the
+    // order they were inserted until one is given another place (the others move up or down).
+    int TabOrder() const;
+    void SetTabOrder(int Value);
+
+    // Keys reach a windowed control as WM_KEYDOWN (from the widget set, where the control takes
+    // keys of its own) and run OnKeyDown.
+    TKeyEvent OnKeyDown;
 
     // The control's own window procedure: runs WndProc, and hands an exception that escapes
     // it to Application->HandleException so that it never unwinds into the window system.
@@ -185,6 +201,7 @@ protected:
     void FillPeerState(ws::PeerState& State) const override;
     void NotifyChildren() override;
     void AlignControls();
+    virtual void KeyDown(uint16_t& Key, TShiftState Shift);
 
 private:
     friend class TControl;
@@ -195,6 +212,7 @@ private:
     win::HWND handle_ = 0;
     win::WNDPROC objectInstance_ = 0;
     std::vector<TControl*> controls_;
+    std::vector<TWinControl*> tabList_;  // the windowed children in tab order
     bool tabStop_ = false;
     bool aligning_ = false;
 };

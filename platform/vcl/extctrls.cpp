@@ -35,12 +35,25 @@ void TPanel::SetBevelWidth(int32_t Value) {
     Changed();
 }
 
+void TPanel::SetImageList(bool Value) {
+    if (Value == imageList_) return;
+    imageList_ = Value;
+    Changed();
+}
+
+void TImage::SetSelected(bool Value) {
+    if (Value == selected_) return;
+    selected_ = Value;
+    Changed();
+}
+
 void TPanel::FillPeerState(ws::PeerState& State) const {
     TWinControl::FillPeerState(State);
     State.kind = ws::PeerKind::Panel;
     State.bevelOuter = ToPeer(bevelOuter_);
     State.bevelInner = ToPeer(bevelInner_);
     State.bevelWidth = bevelWidth_;
+    State.imageList = imageList_;
 }
 
 TImage::TImage(TComponent* AOwner) : TGraphicControl(AOwner), picture_(std::make_unique<TPicture>()) {
@@ -74,6 +87,7 @@ void TImage::FillPeerState(ws::PeerState& State) const {
     auto icon = dynamic_cast<const TIcon*>(picture_->Graphic());
     State.icon = icon != nullptr ? icon->Handle() : 0;
     State.center = center_;
+    State.selected = selected_;
 }
 
 }  // namespace vcl

@@ -21,6 +21,10 @@ public:
     // The platform's 3-D look; kept as designed (the widget set draws plain bevels).
     bool Ctl3D() const { return ctl3D_; }
     void SetCtl3D(bool Value) { ctl3D_ = Value; }
+    // Our own addition: the panel offers its images to the keyboard and to screen readers as a
+    // list (see ws::PeerState::imageList); keys it does not handle itself run OnKeyDown.
+    bool ImageList() const { return imageList_; }
+    void SetImageList(bool Value);
 
 protected:
     void FillPeerState(ws::PeerState& State) const override;
@@ -30,6 +34,7 @@ private:
     TPanelBevel bevelInner_ = bvNone;
     int32_t bevelWidth_ = 1;
     bool ctl3D_ = true;
+    bool imageList_ = false;
 };
 
 // Shows its picture's icon at its top-left corner, or centred. With AutoSize it takes the
@@ -45,6 +50,9 @@ public:
     void SetAutoSize(bool Value);
     bool Center() const { return center_; }
     void SetCenter(bool Value);
+    // Our own addition: in a panel's image list, whether this image is the chosen item.
+    bool Selected() const { return selected_; }
+    void SetSelected(bool Value);
 
 protected:
     void FillPeerState(ws::PeerState& State) const override;
@@ -54,6 +62,7 @@ private:
     std::unique_ptr<TPicture> picture_;
     bool autoSize_ = false;
     bool center_ = false;
+    bool selected_ = false;
 };
 
 }  // namespace vcl

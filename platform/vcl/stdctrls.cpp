@@ -125,6 +125,12 @@ void TMemo::ReplaceText(int32_t Start, int32_t Length, const std::string& NewTex
     SetText(text);
 }
 
+void TMemo::SetWantTabs(bool Value) {
+    if (Value == wantTabs_) return;
+    wantTabs_ = Value;
+    Changed();
+}
+
 void TMemo::FillPeerState(ws::PeerState& State) const {
     TWinControl::FillPeerState(State);
     State.kind = ws::PeerKind::Memo;
@@ -133,6 +139,7 @@ void TMemo::FillPeerState(ws::PeerState& State) const {
     State.wordWrap = wordWrap_;
     State.border = borderStyle_ != bsNone;
     State.verticalScrollBar = scrollBars_ == ssVertical || scrollBars_ == ssBoth;
+    State.wantTabs = wantTabs_;
 }
 
 int TMemoStrings::Count() const {

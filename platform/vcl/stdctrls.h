@@ -78,6 +78,9 @@ public:
     void SetScrollBars(TScrollStyle Value);
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle Value);
+    // Whether Tab types a tab character; by default it moves the focus on, as Shift+Tab does.
+    bool WantTabs() const { return wantTabs_; }
+    void SetWantTabs(bool Value);
     // The caret: where the last replacement of text ended.
     int32_t SelStart() const { return selStart_; }
     void Clear() { SetText(""); }
@@ -100,6 +103,7 @@ private:
     bool wordWrap_ = true;
     TScrollStyle scrollBars_ = ssNone;
     TBorderStyle borderStyle_ = bsSingle;
+    bool wantTabs_ = false;
     int32_t selStart_ = 0;
 };
 

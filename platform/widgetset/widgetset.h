@@ -79,6 +79,11 @@ struct PeerState {
     std::string hint;          // shown as a tooltip when non-empty and showHint
     bool showHint = false;
     Alignment alignment = Alignment::Left;
+    // What a screen reader calls the control; empty: the widget set's own choice (a caption,
+    // a window title). Our own addition, beside the design.
+    std::string accessibleName;
+    // The control's place among its parent's windowed children for Tab (0 first).
+    int32_t tabOrder = 0;
 
     // Memo
     bool readOnly = false;
@@ -86,11 +91,17 @@ struct PeerState {
     bool border = true;
     bool verticalScrollBar = false;
     bool tabStop = false;  // Tab visits the control (any control with a window)
+    bool wantTabs = false; // Memo: Tab types a tab character instead of moving the focus
 
     // Panel
     BevelKind bevelOuter = BevelKind::None;
     BevelKind bevelInner = BevelKind::None;
     int32_t bevelWidth = 1;
+    // A panel that shows its images as a list (the board): it is a tab stop even while it is
+    // disabled for presses (presses still pass on to its parent); the arrow keys move a focus
+    // frame over the images that show an icon, Space and Enter press the focused one as the
+    // mouse would, and other keys (Page Up, Page Down) go to its window as WM_KEYDOWN.
+    bool imageList = false;
 
     // ScrollBar and UpDown
     bool horizontal = true;
@@ -107,6 +118,7 @@ struct PeerState {
     // or centred when `center` is set. The widget set copies the pixels while handling the call.
     HICON icon = 0;
     bool center = false;
+    bool selected = false;  // an image of an image list marked as the chosen item
 
     // Form
     HICON formIcon = 0;           // the icon of the title bar

@@ -8,6 +8,7 @@ namespace win {
 
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_KEYDOWN = 0x0100;     // wParam = virtual-key code
 constexpr UINT WM_COMMAND = 0x0111;     // menu command: LoWord(wParam) = command id
 constexpr UINT WM_LBUTTONDOWN = 0x0201; // lParam = client x, y (signed 16 bits each)
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
@@ -25,7 +26,20 @@ constexpr WPARAM MK_MBUTTON = 0x0010;
 constexpr UINT CN_BASE = 0xBC00;
 constexpr UINT CN_CLICKED = CN_BASE + 1;  // button pressed and released
 constexpr UINT CN_HSCROLL = CN_BASE + 2;  // scroll bar: wParam = SB_* code, lParam = position for SB_THUMB*
-constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next), 0 down (previous)
+constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next), 0 down (previous);
+                                          // lParam = steps for a key (0 = one, as an arrow's press)
+
+// Virtual-key codes of WM_KEYDOWN.
+constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_SPACE = 0x20;
+constexpr WPARAM VK_PRIOR = 0x21;  // Page Up
+constexpr WPARAM VK_NEXT = 0x22;   // Page Down
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 
 // Scroll codes of CN_HSCROLL.
 constexpr WPARAM SB_LINELEFT = 0;

@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
-# A batch save by the keyboard alone, on the real program on a virtual display: no pointer
-# moves and no button is clicked.
+# A batch save and an individual save by the keyboard alone, on the real program on a virtual
+# display: no pointer moves and no button is clicked.
 #
 #   1. Alt+F, O opens the Open dialog; the full path of icons7.dll (7 icons) is typed into its
 #      name box and one press of Return opens the file, whatever the dialog's list and its name
 #      completer still show.
 #   2. Tab moves from the icon count (the first tab stop, where the focus starts) past the file
-#      counter to the width bar; Left sets the width from 3 to 2. The serial boxes are no tab
-#      stops and are passed over.
+#      counter and the board to the width bar (the file selector, disabled with one file, is
+#      passed over); Left sets the width from 3 to 2. The serial boxes are no tab stops.
 #   3. Tab to the start bar; Right five times and End, then Home and Right five times again: the
 #      start number ends at 5.
 #   4. Tab to "保存実行" and Return opens the Save dialog; the fixed part "kb" typed and Return:
 #      the seven icons are written as kb05.ico ... kb11.ico, 766 bytes each.
-#   5. Alt+F, E ends the program with exit code 0.
+#   5. Alt+S, E: individual mode. Shift+Tab from the save button to the board, whose focus frame
+#      shows round icon 1; Right six times to icon 7 and Space picks it (the marker shows above
+#      it); Tab to the save button and Return; the name "kbone" and Return: kbone.ico is icon 7,
+#      766 bytes, the platform's file for it (the golden file) and the batch's kb11.ico.
+#   6. Alt+F, E ends the program with exit code 0.
 #
 # Screenshots of each step (the focused width bar among them) are kept in the artefact folder.
 #
-#   run_keyboard_batch.sh <program> <fixtures> <artefact-dir>
+#   run_keyboard_batch.sh <program> <fixtures> <artefact-dir>   (golden files in <fixtures>/golden)
 set -uo pipefail
 
 program="$1"
@@ -24,7 +28,7 @@ fixtures="$(cd "$2" && pwd)"
 out="$3"
 . "$(dirname "$0")/e2e_lib.sh"
 prepare_artefacts
-require_tools Xvfb xdotool xdpyinfo import convert
+require_tools Xvfb xdotool xdpyinfo import convert cmp
 
 start_xvfb
 start_program "$program"
@@ -54,7 +58,7 @@ wait_until 10 window_gone "$title" "アイコン取り出し" || fail "one Retur
 expect_screen "file-open" "40,130=800000"
 
 # 2. and 3. Tab to the width bar, Left; Tab to the start bar, five Rights, End, Home, five Rights.
-keys Tab Tab
+keys Tab Tab Tab
 shot "width-bar-focused"
 keys Left
 keys Tab Right Right Right Right Right End Home Right Right Right Right Right
@@ -73,7 +77,36 @@ for f in "$saved"/*; do
 done
 shot "batch-saved"
 
-# 5. File > Exit.
+# 5. Individual mode; back to the board, icon 7 by the arrows, Space; the save button, Return.
+menu_command s e
+keys shift+Tab
+# The board's focus frame round icon 1 (slot 0: its image at 24 .. 56, 114 .. 146 of the client
+# area): dots one pixel outside the image, on the white board.
+frame_dots() {
+  local probe="$out/probe.png" x dots=0
+  timeout 10 import -window root "$probe" 2>/dev/null || return 1
+  for x in 26 28 30 32 34 36 38 40 42 44; do
+    [ "$(client_pixels "$probe" "$x,113")" = "FFFFFF " ] || dots=$((dots + 1))
+  done
+  [ "$dots" -ge 3 ]
+}
+wait_until 15 frame_dots || fail "no focus frame round icon 1 after Shift+Tab to the board"
+shot "board-focused"
+keys Right Right Right Right Right Right space
+# The marker above icon 7 (column 6: left 8 + 16 + 288 of the client area, top 90 + 16).
+expect_screen "icon7-picked" "320,108=FF0000" "40,108=FFFFFF"
+keys Tab Return
+one_title="個別保存：保存ホルダーと保存ファイル名を指定してください。"
+wait_until 15 find_window "$one_title" "個別保存" || fail "Return on the save button opened no Save dialog"
+answer_file_dialog "$one_title" "個別保存" "$saved/kbone" "individual-save-dialog"
+wait_until 20 test -s "$saved/kbone.ico" || fail "no kbone.ico: $(ls -A "$saved" | tr '\n' ' ')"
+[ "$(stat -c %s "$saved/kbone.ico")" -eq 766 ] || fail "kbone.ico is $(stat -c %s "$saved/kbone.ico") bytes long"
+cmp -s "$saved/kbone.ico" "$fixtures/golden/pe32/icons7.dll.6.ico" || fail "kbone.ico is not the platform's file for icon 7"
+cmp -s "$saved/kbone.ico" "$saved/kb11.ico" || fail "kbone.ico differs from kb11.ico (both icon 7)"
+shot "individual-saved"
+
+# 6. File > Exit.
 exit_from_menu
 echo "PASS: by the keyboard alone, opened icons7.dll with one Return, set width 2 and start 5, saved" \
-  "kb05.ico ... kb11.ico (766 bytes each); exit code 0; screenshots in $out"
+  "kb05.ico ... kb11.ico (766 bytes each), then picked icon 7 on the board and saved it as kbone.ico" \
+  "(the platform's 766 bytes); exit code 0; screenshots in $out"

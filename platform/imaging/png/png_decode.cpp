@@ -1,3 +1,5 @@
+// The PNG decoder put together: the format from the chunks, the rows' budget, the row reader
+// with the chosen unfilter kernels, the inflater, and the picture taken from the scaling.
 #include "platform/imaging/png/png_decode.h"
 
 #include "platform/imaging/png/png_chunks.h"

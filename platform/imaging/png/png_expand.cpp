@@ -1,3 +1,5 @@
+// Expansion of every colour type and depth to 0xAARRGGBB words, a switch per row and a loop per
+// pixel; 8-bit RGB and grey without a transparent colour take loops of their own.
 #include "platform/imaging/png/png_expand.h"
 
 namespace imaging::png {

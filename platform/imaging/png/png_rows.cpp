@@ -1,3 +1,5 @@
+// The row reader: filtered rows taken whole from the inflater's buffer, unfiltered (several
+// Paeth rows together where the kernels allow), expanded and handed on, pass by pass.
 #include "platform/imaging/png/png_rows.h"
 
 #include <algorithm>

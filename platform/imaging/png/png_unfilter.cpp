@@ -1,3 +1,4 @@
+// The scalar reference of the five filters, and the table of kernels for each instruction set.
 #include "platform/imaging/png/png_unfilter.h"
 
 #include <cstdlib>

@@ -7,13 +7,19 @@
 #include <QLabel>
 #include <QDir>
 #include <QFileDialog>
+#include <QSettings>
+#include <QStyle>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <fstream>
+#include <vector>
 
 #include "platform/qt/qt_widget_set.h"
 #include "platform/qt/tests/qt_test_support.h"
@@ -314,6 +320,56 @@ bool Japanese(const QString& text) {
         if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF)) return true;
     }
     return false;
+}
+
+// In the detail view at the size the dialog opens with, the size, type and date columns are as
+// wide as their Japanese headings and every value they show ("829 KiB", not "829…KiB").
+TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
+    {
+        std::ofstream big(Path("大きなライブラリ.dll").toStdString(), std::ios::binary);
+        big.seekp(849000 - 1);
+        big.put('\0');
+    }
+    // Qt keeps the columns' widths of the last dialog in its settings: this dialog opens with none.
+    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    struct Column {
+        int section, wanted;
+        QString heading;
+    };
+    std::vector<Column> columns;
+    ModalDriver open([&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return false;
+        dialog->setViewMode(QFileDialog::Detail);
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view || !view->isVisible() || view->model()->rowCount(view->rootIndex()) < 5) return false;
+        QCoreApplication::processEvents();
+        QHeaderView* header = view->header();
+        // A value takes its text's width and the item's margins; a heading its width and the
+        // header's margins.
+        const int itemMargins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+        const int headerMargins = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+        for (int c = 1; c < header->count(); ++c) {
+            const QString heading = view->model()->headerData(c, Qt::Horizontal).toString();
+            int wanted = header->fontMetrics().horizontalAdvance(heading) + headerMargins;
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QString value = view->model()->index(row, c, view->rootIndex()).data().toString();
+                wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(value) + itemMargins);
+            }
+            columns.push_back({header->sectionSize(c), wanted, heading});
+        }
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        return true;
+    });
+    set.RunFileDialog(OpenRequest(dir.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
+    EXPECT_FALSE(open.timedOut);
+    ASSERT_EQ(columns.size(), 3u);
+    for (const Column& c : columns) {
+        EXPECT_TRUE(Japanese(c.heading)) << c.heading.toStdString();
+        EXPECT_GE(c.section, c.wanted) << c.heading.toStdString();
+    }
 }
 
 // Qt's own texts in the dialogs come from Qt's Japanese translation, whatever the locale: the

@@ -196,7 +196,10 @@ TEST_F(QtFormsTest, MainWindowShowsEveryControlWhereTheDesignPutsIt) {
         EXPECT_EQ(w->isVisible(), c.visible);
     }
     EXPECT_EQ(Widget(Form1->Image24)->parentWidget(), Widget(Form1->Panel1));
-    EXPECT_FALSE(Widget(Form1->Panel1)->isEnabled());
+    // The board is disabled in the design, so that presses on it go to the window; Qt keeps it
+    // enabled for its keys (our own addition), and only Tab gives it the focus.
+    EXPECT_FALSE(Form1->Panel1->Enabled());
+    EXPECT_EQ(Widget(Form1->Panel1)->focusPolicy(), Qt::TabFocus);
     EXPECT_FALSE(Widget(Form1->Button2)->isEnabled());
     EXPECT_EQ(Widget(Form1->Memo1)->toolTip(), QString::fromUtf8("アイコン数"));
     EXPECT_EQ(Widget(Form1->UpDown1)->toolTip(), QString::fromUtf8("設定ファイル選択"));
@@ -458,32 +461,39 @@ TEST_F(QtFormsTest, SerialMemosShowTheirNumberWholeAfterScrollBarChanges) {
 }
 
 // Tab visits the controls that the component library makes tab stops, in the design's order,
-// passing over the serial boxes, the labels, the containers and the up-down control; Shift+Tab
-// goes back. A clicked scroll bar takes the focus too.
+// passing over the serial boxes, the labels and the containers; the file selector (enabled with
+// two files) and the board right after it are our own additions. Shift+Tab goes back. A clicked
+// scroll bar takes the focus too; a click on the selector's arrows or on the board does not.
 TEST_F(QtFormsTest, TabVisitsTheTabStopsInTheDesignsOrder) {
-    OpenThroughMenu({"icons120.dll"});  // enables the save button, shows the next-page arrow
+    // Enables the save button and the file selector, shows the next-page arrow.
+    OpenThroughMenu({"icons120.dll", "icons7.dll"});
     QWidget* window = Widget(Form1);
     window->activateWindow();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     Widget(Form1->Memo1)->setFocus(Qt::TabFocusReason);
     QStringList visited;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 9; ++i) {
         QWidget* focus = QApplication::focusWidget();
         visited << (focus ? focus->objectName() : QStringLiteral("none"));
         QTest::keyClick(focus ? focus : window, Qt::Key_Tab);
     }
-    EXPECT_EQ(visited, (QStringList{"Memo1", "Memo5", "ScrollBar2", "ScrollBar1", "Button2", "BitBtn4", "Memo1"}));
+    EXPECT_EQ(visited, (QStringList{"Memo1", "Memo5", "UpDown1", "Panel1", "ScrollBar2", "ScrollBar1", "Button2",
+                                    "BitBtn4", "Memo1"}));
     ASSERT_EQ(QApplication::focusWidget(), Widget(Form1->Memo5));
-    for (const char* back : {"Memo1", "BitBtn4", "Button2"}) {
+    for (const char* back : {"Memo1", "BitBtn4", "Button2", "ScrollBar1", "ScrollBar2", "Panel1", "UpDown1"}) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QString(back));
     }
 
     for (const vcl::TControl* skipped : std::initializer_list<const vcl::TControl*>{
-             Form1->Memo2, Form1->Memo3, Form1->UpDown1, Form1->GroupBox2, Form1->Panel1, Form1->StatusBar1}) {
+             Form1->Memo2, Form1->Memo3, Form1->GroupBox2, Form1->StatusBar1}) {
         EXPECT_FALSE(Widget(skipped)->focusPolicy() & Qt::TabFocus) << skipped->Name();
     }
+    Widget(Form1->Memo1)->setFocus(Qt::TabFocusReason);
+    QTest::mouseClick(Widget(Form1->UpDown1)->findChild<QToolButton*>(QStringLiteral("down")), Qt::LeftButton);
+    QTest::mouseClick(Widget(Form1->Image7), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), Widget(Form1->Memo1));
     auto* bar = qobject_cast<QScrollBar*>(Widget(Form1->ScrollBar2));
     QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 4, bar->height() / 2));
     EXPECT_EQ(QApplication::focusWidget(), bar);

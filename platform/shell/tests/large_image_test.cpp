@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/imaging/tests/scaling_reference.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/tests/icon_builders.h"
@@ -61,38 +62,7 @@ using namespace win;
 
 namespace {
 
-// The platform's scaling of a whole image, written out plainly: each target pixel ANDs the
-// source pixels of its rectangle (per axis: enlarging, the one under the target's centre;
-// shrinking, those whose centres fall in it).
-std::vector<int32_t> SourcesOf(int32_t d, int32_t from, int32_t to) {
-    std::vector<int32_t> sources;
-    if (from <= to) return {static_cast<int32_t>((2 * int64_t{d} + 1) * from / (2 * int64_t{to}))};
-    for (int32_t s = 0; s < from; ++s) {
-        if (((2 * int64_t{s} + 1) * to - 1) / (2 * int64_t{from}) == d) sources.push_back(s);
-    }
-    return sources;
-}
-
-IconImage ScaledPlainly(const IconImage& source, int32_t width, int32_t height) {
-    IconImage out;
-    out.width = width;
-    out.height = height;
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            uint32_t colour = 0xFFFFFFFFu;
-            uint8_t mask = 1;
-            for (int32_t sy : SourcesOf(y, source.height, height)) {
-                for (int32_t sx : SourcesOf(x, source.width, width)) {
-                    colour &= source.colour[static_cast<size_t>(sy) * static_cast<size_t>(source.width) + static_cast<size_t>(sx)];
-                    mask &= source.andMask[static_cast<size_t>(sy) * static_cast<size_t>(source.width) + static_cast<size_t>(sx)];
-                }
-            }
-            out.colour.push_back(colour);
-            out.andMask.push_back(mask);
-        }
-    }
-    return out;
-}
+using scaling_reference::ScaledPlainly;
 
 class LargeImages : public test_icons::NoHandlesLeft {};
 

@@ -320,6 +320,64 @@ TEST_F(Controls, UpDownClicksOnlyWhenAPressMovesItWithoutWrapping) {
     EXPECT_EQ(updown->Position(), 2);
 }
 
+// A key on the focused selector comes with a number of steps: it moves that far within the
+// range, never past an end and never round, with one click; at an end or disabled, nothing.
+TEST_F(Controls, UpDownKeysStepSeveralAtOnceWithinTheRange) {
+    auto* updown = new TUpDown(form);
+    updown->SetName("UpDown");
+    updown->SetParent(form);
+    updown->SetMin(1);
+    updown->SetMax(12);
+    updown->SetPosition(1);
+    std::vector<std::string> clicks;
+    updown->OnClick = [&](TObject*, TUDBtnType b) {
+        clicks.push_back((b == btNext ? "next " : "prev ") + std::to_string(updown->Position()));
+    };
+    const win::HWND wnd = updown->Handle();
+    struct Step {
+        win::WPARAM up;
+        win::LPARAM steps;
+    };
+    // Page up twice (10, then the 2 left), page down, to the start, to the end, past the end.
+    for (const Step& step : {Step{1, 10}, Step{1, 10}, Step{0, 10}, Step{0, 0xFFFF}, Step{1, 0xFFFF}, Step{1, 0xFFFF}})
+        win::SendMessageA(wnd, win::CN_UPDOWN, step.up, step.steps);
+    EXPECT_EQ(clicks, (std::vector<std::string>{"next 11", "next 12", "prev 2", "prev 1", "next 12"}));
+    EXPECT_EQ(PeerOf("UpDown")->position, 12);
+    updown->SetEnabled(false);
+    win::SendMessageA(wnd, win::CN_UPDOWN, 0, 0xFFFF);
+    EXPECT_EQ(updown->Position(), 12);
+}
+
+// Windowed children are in the tab order of their insertion until one is given another place;
+// the peers carry each place, and a control without a window has none.
+TEST_F(Controls, TabOrderMovesAControlAndTheOthersMakeRoom) {
+    auto* a = new TMemo(form);
+    auto* b = new TButton(form);
+    auto* label = new TLabel(form);
+    auto* c = new TScrollBar(form);
+    int n = 0;
+    for (TControl* control : std::initializer_list<TControl*>{a, b, label, c}) {
+        control->SetName("C" + std::to_string(n++));
+        control->SetParent(form);
+    }
+    form->HandleNeeded();
+    EXPECT_EQ(label->PeerStateNow().tabOrder, 0);
+    const int first = a->TabOrder();  // after the fixture's own controls
+    const auto orders = [&] {
+        return std::vector<int>{a->TabOrder() - first, b->TabOrder() - first, c->TabOrder() - first,
+                                PeerOf("C0")->tabOrder - first, PeerOf("C1")->tabOrder - first,
+                                PeerOf("C3")->tabOrder - first};
+    };
+    EXPECT_EQ(orders(), (std::vector<int>{0, 1, 2, 0, 1, 2}));
+    c->SetTabOrder(first);
+    EXPECT_EQ(orders(), (std::vector<int>{1, 2, 0, 1, 2, 0}));
+    a->SetTabOrder(99);  // past the end: last
+    EXPECT_EQ(orders(), (std::vector<int>{2, 1, 0, 2, 1, 0}));
+    delete b;
+    EXPECT_EQ(a->TabOrder() - first, 1);
+    EXPECT_EQ(c->TabOrder() - first, 0);
+}
+
 TEST_F(Controls, MemoLinesPutReplacesALineWithoutItsBreakAndAppendsAtTheEmptyLastLine) {
     auto* memo = new TMemo(form);
     memo->SetName("Memo");

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The program as a screen reader sees it: the real program on a virtual display with a D-Bus
+# session bus of its own, the accessibility bus that at-spi2-core starts on it, and Qt's
+# accessibility bridge on (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1). atspi_tree.py, with the system's
+# python3 and the Atspi GObject bindings, reads the tree as Orca would.
+#
+#   1. Started with icons120.dll on the command line: the tree of the main window (printed) has
+#      the frame with its caption, the counters, number boxes, scroll bars (with value, minimum
+#      and maximum), the file selector, the buttons and the status bar, each with its name, and
+#      no hidden control; the board is a list of fifty icons, each named for its number.
+#   2. Alt+S, E: individual mode. Icon 7 is picked through its list item's default action: it is
+#      selected and announced so, and the marker shows above it on the screen.
+#   3. A click on "保存実行" and the name "seven" in the Save dialog: seven.ico is the platform's
+#      766-byte file for icon 7 (the golden file).
+#   4. Alt+F, E ends the program with exit code 0.
+#
+# Without the bus, the bridge's packages or python3's Atspi bindings the test cannot run: it
+# says so and exits 77, which CTest reports as skipped (scripts/install-deps.sh brings them all).
+#
+#   run_atspi.sh <program> <fixtures> <artefact-dir>   (golden files in <fixtures>/golden)
+set -uo pipefail
+
+program="$1"
+fixtures="$(cd "$2" && pwd)"
+out="$3"
+here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/e2e_lib.sh"
+prepare_artefacts
+require_tools Xvfb xauth xdotool xdpyinfo import convert cmp
+
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+python=/usr/bin/python3
+[ -x "$python" ] || skip "no system python3 (/usr/bin/python3)"
+"$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null ||
+  skip "python3 has no Atspi GObject bindings (python3-gi, gir1.2-atspi-2.0)"
+command -v dbus-daemon >/dev/null || skip "no dbus-daemon (package dbus-daemon)"
+[ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] || skip "no accessibility bus service (package at-spi2-core)"
+
+start_xvfb
+# A session bus of our own, in the private folder; the accessibility bus is started on demand
+# by its D-Bus service (at-spi-bus-launcher) on this display.
+bus_info="$private_dir/bus-info"
+dbus-daemon --session --nofork --address="unix:path=$private_dir/session-bus" --print-address=3 --print-pid=4 \
+  3>"$bus_info" 4>"$private_dir/bus-pid" >"$out/dbus.log" 2>&1 &
+helper_pids+=($!)
+bus_ready() { [ -s "$bus_info" ]; }
+wait_until 15 bus_ready || fail "the D-Bus session bus did not start: $(cat "$out/dbus.log")"
+export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$bus_info")"
+note_step "D-Bus session bus at $DBUS_SESSION_BUS_ADDRESS"
+# The accessibility bus launcher and registry end with the session bus (stopped at exit).
+# Where the session bus cannot start the accessibility bus, nothing can be read: a skip.
+a11y_bus() {
+  "$python" - <<'PY' 2>&1
+from gi.repository import Gio, GLib
+bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
+                      GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 20000, None)
+print(reply.unpack()[0])
+PY
+}
+address=$(a11y_bus) || skip "the session bus could not start the AT-SPI bus: $address"
+note_step "AT-SPI bus at $address"
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+start_program "$program" "$fixtures/pe32/icons120.dll"
+expect_screen "started" "40,130=800000"
+
+# 1. The tree in batch mode.
+"$python" "$here/atspi_tree.py" tree "$program_pid" >"$out/tree.txt" 2>&1
+code=$?
+cat "$out/tree.txt"
+[ "$code" -eq 0 ] || fail "the accessibility tree (above) is not as it should be"
+shot "tree-read"
+
+# 2. Individual mode; icon 7 through its action.
+menu_command s e
+"$python" "$here/atspi_tree.py" pick "$program_pid" >"$out/pick.txt" 2>&1
+code=$?
+cat "$out/pick.txt"
+[ "$code" -eq 0 ] || fail "picking icon 7 through AT-SPI (above) did not work"
+# The marker above icon 7 (column 6 of row 0), on the white board.
+expect_screen "icon7-picked" "320,108=FF0000" "40,108=FFFFFF"
+
+# 3. The save button, the name, the file.
+click_client 450 50
+answer_file_dialog "個別保存：保存ホルダーと保存ファイル名を指定してください。" "個別保存" "$saved/seven" "save-dialog"
+wait_until 20 test -s "$saved/seven.ico" || fail "no seven.ico: $(ls -A "$saved" | tr '\n' ' ')"
+cmp -s "$saved/seven.ico" "$fixtures/golden/pe32/icons120.dll.6.ico" ||
+  fail "seven.ico ($(stat -c %s "$saved/seven.ico") bytes) is not the platform's file for icon 7"
+
+# 4. File > Exit.
+exit_from_menu
+echo "PASS: the tree read through AT-SPI (names, roles, values, states; fifty list items), icon 7 picked" \
+  "by its action and announced, saved as the platform's 766 bytes; exit code 0; artefacts in $out"
