@@ -24,9 +24,10 @@ run_packages=(
 # files, qemu-user for the unit tests on older processors, a D-Bus session bus, the AT-SPI bus
 # and python3's Atspi bindings for the screen-reader test), the package and its checks, the
 # thumbnailer's hosts (bubblewrap and the seccomp filter of GNOME's sandbox, GNOME's thumbnail
-# factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session), the
-# benchmarks (Google Benchmark, libspng to compare with, Debian's exe-thumbnailer from
-# icoextract-thumbnailer) and the fuzzers (clang's libFuzzer).
+# factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session of its own),
+# the benchmarks (Google Benchmark, libspng to compare with, Debian's
+# exe-thumbnailer from icoextract-thumbnailer and icoextract for the command line) and the
+# fuzzers (clang's libFuzzer).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
@@ -35,8 +36,8 @@ test_packages=(
   icoutils nsis qemu-user strace
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
-  bubblewrap python3-seccomp gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler dbus
-  icoextract-thumbnailer
+  bubblewrap python3-seccomp gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler
+  icoextract-thumbnailer icoextract
 )
 
 case "${1:-}" in

@@ -3,12 +3,13 @@
 #   morvane_bench         counting, extracting and converting icons of a large DLL, beside wrestool
 #   morvane_window_bench  browsing and the batch save through the main window, beside wrestool,
 #                         and the memory of a process browsing the large DLL
+#   morvane_thumbnailer_bench  the thumbnailer, a process per file, beside exe-thumbnailer
 # Usage: scripts/run-benchmarks.sh <builddir> [extra Google Benchmark options]
 set -euo pipefail
 
 build=${1:?usage: run-benchmarks.sh <builddir> [benchmark options]}
 shift
-cmake --build "$build" --target morvane_bench morvane_window_bench -j2
+cmake --build "$build" --target morvane_bench morvane_window_bench morvane_thumbnailer_bench -j2
 
 echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 if ! command -v wrestool >/dev/null 2>&1; then
@@ -18,4 +19,6 @@ status=0
 "$build/bench/morvane_bench" "$@" || status=$?
 echo
 "$build/bench/morvane_window_bench" "$@" || status=$?
+echo
+"$build/bench/morvane_thumbnailer_bench" "$@" || status=$?
 exit $status

@@ -39,11 +39,18 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 # Every kind of file the program reads is offered under the type that this machine's
-# shared-mime-info gives it.
+# shared-mime-info gives it, by its own rules alone: other packages add rules of their own
+# (libfm-data types every *.dll as application/x-sharedlib), so the types are read from a
+# private MIME database made from shared-mime-info's own file.
 types=";$(sed -n 's/^MimeType=//p' "$desktop")"
-if [ -n "$fixtures" ] && command -v gio >/dev/null; then
+own=/usr/share/mime/packages/freedesktop.org.xml
+if [ -n "$fixtures" ] && command -v gio >/dev/null && command -v update-mime-database >/dev/null && [ -f "$own" ]; then
+  mkdir -p "$prefix/mime-db/mime/packages" "$prefix/no-home"
+  cp "$own" "$prefix/mime-db/mime/packages/"
+  update-mime-database "$prefix/mime-db/mime" >/dev/null 2>&1 || fail "update-mime-database failed"
   for f in pe32/icons7.dll pe32/icons1.exe pe64/named.exe ne/icons3.dll ico/multi.ico ico/png256.ico ico/arrow.cur; do
-    type=$(gio info -a standard::content-type "$fixtures/$f" | sed -n 's/^ *standard::content-type: //p')
+    type=$(XDG_DATA_DIRS="$prefix/mime-db" XDG_DATA_HOME="$prefix/no-home" gio info -a standard::content-type "$fixtures/$f" |
+           sed -n 's/^ *standard::content-type: //p')
     [ -n "$type" ] || fail "gio names no type for $f"
     case "$types" in *";$type;"*) ;; *) fail "$f is $type, which the entry does not list: $types" ;; esac
   done

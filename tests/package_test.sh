@@ -59,6 +59,9 @@ dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$out/appstream.txt" 2>&1 ||
   fail "appstreamcli validate: $(cat "$out/appstream.txt")"
+# The licence: MIT, in the copyright file and the metainfo alike.
+grep -q 'released under the MIT licence' "$root/usr/share/doc/morvane/copyright" || fail "the copyright file names no MIT licence"
+grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo's licence is not MIT"
 file -b "$root/usr/bin/morvane" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$root/usr/bin/morvane")"
 # The thumbnailer: stripped, linking no Qt and nothing of a window system, declared with the
 # thumbnailer file's keys, and making a thumbnail from the package as it stands.

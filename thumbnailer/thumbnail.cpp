@@ -213,9 +213,12 @@ bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
     }
     if (setjmp(png_jmpbuf(writer.png))) return false;
     png_set_write_fn(writer.png, out, Append, Flush);
-    // Thumbnails are small and read back at once: a fast deflate level costs a few per cent
-    // of size and saves most of the time that the default level takes.
+    // Thumbnails are small and read back at once: a fast deflate level costs a few per cent of
+    // size and saves most of the time that the default level takes. Rows are left unfiltered:
+    // an icon is flat colours and whole-pixel repeats, which deflate finds by itself, and
+    // libpng's trial of every filter on every row took more time than all the rest of a run.
     png_set_compression_level(writer.png, 3);
+    png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(picture.width),
                  static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

@@ -11,6 +11,8 @@ import gi
 gi.require_version("GnomeDesktop", "4.0")
 from gi.repository import Gio, GnomeDesktop  # noqa: E402
 
+# The shared checker is imported from the source tree, which is left as it is: no bytecode cache.
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import thumbnail_pixels  # noqa: E402
 
