@@ -16,7 +16,11 @@
 #      shows round icon 1; Right six times to icon 7 and Space picks it (the marker shows above
 #      it); Tab to the save button and Return; the name "kbone" and Return: kbone.ico is icon 7,
 #      766 bytes, the platform's file for it (the golden file) and the batch's kb11.ico.
-#   6. Alt+F, E ends the program with exit code 0.
+#   6. Our own addition: Alt+S, P chooses a PNG; Return on the save button and the name "kbpng":
+#      kbpng.png is icon 7's PNG, the file that `morvane --extract --format png` writes for it.
+#      Alt+S, O chooses the original icon, saved the same way as kborig.ico, the icon's group as
+#      stored. Alt+S, I goes back to the 16-colour file.
+#   7. Alt+F, E ends the program with exit code 0.
 #
 # Screenshots of each step (the focused width bar among them) are kept in the artefact folder.
 #
@@ -105,8 +109,27 @@ cmp -s "$saved/kbone.ico" "$fixtures/golden/pe32/icons7.dll.6.ico" || fail "kbon
 cmp -s "$saved/kbone.ico" "$saved/kb11.ico" || fail "kbone.ico differs from kb11.ico (both icon 7)"
 shot "individual-saved"
 
-# 6. File > Exit.
+# 6. The other kinds of file, chosen in the same menu, saved the same way.
+cli="$out/cli"
+mkdir -p "$cli"
+"$program" --extract --index 6 --output "$cli" --prefix png --digits 0 --format png "$fixtures/pe32/icons7.dll" >/dev/null 2>&1 ||
+  fail "the command line wrote no PNG of icon 7"
+"$program" --extract --index 6 --output "$cli" --prefix orig --digits 0 --format ico "$fixtures/pe32/icons7.dll" >/dev/null 2>&1 ||
+  fail "the command line wrote no original icon 7"
+for kind in "p png kbpng.png $cli/png.png" "o orig kborig.ico $cli/orig.ico"; do
+  set -- $kind
+  menu_command s "$1"
+  keys Return
+  wait_until 15 find_window "$one_title" "個別保存" || fail "Return on the save button opened no Save dialog ($2)"
+  answer_file_dialog "$one_title" "個別保存" "$saved/${3%.*}" "individual-save-$2"
+  wait_until 20 test -s "$saved/$3" || fail "no $3: $(ls -A "$saved" | tr '\n' ' ')"
+  cmp -s "$saved/$3" "$4" || fail "$3 is not the command line's file of that kind for icon 7"
+done
+menu_command s i
+shot "kinds-saved"
+
+# 7. File > Exit.
 exit_from_menu
 echo "PASS: by the keyboard alone, opened icons7.dll with one Return, set width 2 and start 5, saved" \
   "kb05.ico ... kb11.ico (766 bytes each), then picked icon 7 on the board and saved it as kbone.ico" \
-  "(the platform's 766 bytes); exit code 0; screenshots in $out"
+  "(the platform's 766 bytes), and as a PNG and as the original group; exit code 0; screenshots in $out"
