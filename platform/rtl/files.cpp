@@ -255,12 +255,11 @@ void DropHeld(HeldFile& file) {
 bool RenameHeld(HeldFile& file) {
     if (file.fd >= 0) {
         const std::string temp = LinkUnnamedBeside(file.fd, file.target);
+        const bool placed = !temp.empty() && ::rename(temp.c_str(), file.target.c_str()) == 0;
+        if (!placed && !temp.empty()) ::unlink(temp.c_str());
         ::close(file.fd);
         file.fd = -1;
-        if (temp.empty()) return false;
-        if (::rename(temp.c_str(), file.target.c_str()) == 0) return true;
-        ::unlink(temp.c_str());
-        return false;
+        return placed;
     }
     if (IsStill(file.temp, file.id) && ::rename(file.temp.c_str(), file.target.c_str()) == 0) return true;
     DropHeld(file);
