@@ -5,8 +5,9 @@
 
 namespace {
 
-// Closes what is still open, and removes the copy when this correction made it, so that a
-// failed correction leaves no half-written "$" file behind. The saved file itself is untouched.
+// Closes what is still open, and removes the copy when this correction made it under its name,
+// so that a failed correction leaves no half-written "$" file behind (an unnamed copy goes with
+// its descriptor). The saved file itself is untouched.
 struct CorrectionFiles {
     rtl::File source;
     rtl::File copy;
@@ -17,7 +18,7 @@ struct CorrectionFiles {
         if (finished) return;
         rtl::CloseQuietly(source);
         rtl::CloseQuietly(copy);
-        if (copyCreated) win::DeleteFileA(copy.name.c_str());
+        if (copyCreated && !copy.unnamed) win::DeleteFileA(copy.name.c_str());
     }
 };
 
@@ -31,7 +32,8 @@ void CorrectIconFile(const std::string& name) {
     rtl::AssignFile(files.source, name);
     rtl::ResetPlaced(files.source);
     rtl::AssignFile(files.copy, copyName);
-    rtl::Rewrite(files.copy);
+    // Whatever had the copy's name goes; the copy itself has no name until it takes the file's.
+    rtl::RewriteUnnamed(files.copy);
     files.copyCreated = true;
 
     rtl::BlockRead(files.source, buffer, 256);

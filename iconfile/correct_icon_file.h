@@ -11,12 +11,15 @@
 // `name` is opened for reading only if it is still the regular file that the icon save put there
 // (or that a batch holds back for it), never through a link: any other entry under that name (a
 // link, a pipe, another file) fails as a missing file (2) and is left as it is. It is only read,
-// so a saved file that the umask made read-only is corrected all the same. Whatever had the copy's name is replaced: the entry is
-// removed (a link, not what it points to) and the copy created as a new file.
+// so a saved file that the umask made read-only is corrected all the same. Whatever had the copy's
+// name is replaced: the entry is removed (a link, not what it points to) and the copy created as
+// a new file, unnamed where the file system allows (see rtl::RewriteUnnamed), so that a process
+// killed during the correction leaves no copy behind.
 //
 // The complete copy then takes the file's place in one rename, synced to the disk first when
 // the file it replaces may be there already (inside an rtl::ReplacementBatch it waits for the
 // batch's one sync instead), so the name never lacks a complete file. When a
 // step before that fails, the file keeps what the icon save wrote and the incomplete copy is
-// removed; when the rename fails, the corrected copy stays under its own name.
+// removed; when the rename fails, a named corrected copy stays under its own name (an unnamed
+// one goes).
 void CorrectIconFile(const std::string& name);

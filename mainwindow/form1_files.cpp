@@ -6,7 +6,8 @@ using namespace vcl;
 
 void TForm1::Open2Click(TObject* Sender) {
     OpenDialog1->SetFilter(
-        "全てのファイル (*.*)|*.*|EXEファイル (*.exe)|*.exe|DLLファイル (*.dll)|*.dll|ICOファイル(*.ico)|*.ico");
+        "全てのファイル (*.*)|*.*|EXEファイル (*.exe)|*.exe|DLLファイル (*.dll)|*.dll|ICOファイル(*.ico)|*.ico|"
+        "ICLファイル (*.icl)|*.icl|MUNファイル (*.mun)|*.mun");
     OpenDialog1->SetTitle("アイコン取り出しファイルの選択");
     OpenDialog1->SetOptions({ofReadOnly, ofNoChangeDir, ofAllowMultiSelect});
     if (!OpenDialog1->Execute()) {

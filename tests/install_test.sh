@@ -2,7 +2,7 @@
 # Installs a build into a fresh prefix and checks what the desktop needs to list the program, to
 # offer it in "Open With" and to show it in a software centre: the desktop entry and its
 # validator, the file types it takes (as the machine's shared-mime-info names the fixture files),
-# the icon theme's sizes, the metainfo and its validator, and the manual page.
+# the MIME rules it brings, the icon theme's sizes, the metainfo and its validator, and the manual page.
 #   install_test.sh <build> [<fixtures>]
 set -euo pipefail
 build=$1
@@ -39,20 +39,37 @@ if command -v desktop-file-validate >/dev/null; then
 fi
 
 # Every kind of file the program reads is offered under the type that this machine's
-# shared-mime-info gives it, by its own rules alone: other packages add rules of their own
-# (libfm-data types every *.dll as application/x-sharedlib), so the types are read from a
-# private MIME database made from shared-mime-info's own file.
+# shared-mime-info gives it, together with the file-name rules the program installs (which type
+# *.dll, *.icl and *.mun as Windows executables, over libfm's rule that types *.dll as a Linux
+# shared library): the fixtures, and copies of a PE and an NE DLL as icon libraries and of a PE
+# DLL as a resource file.
 types=";$(sed -n 's/^MimeType=//p' "$desktop")"
-own=/usr/share/mime/packages/freedesktop.org.xml
-if [ -n "$fixtures" ] && command -v gio >/dev/null && command -v update-mime-database >/dev/null && [ -f "$own" ]; then
-  mkdir -p "$prefix/mime-db/mime/packages" "$prefix/no-home"
-  cp "$own" "$prefix/mime-db/mime/packages/"
-  update-mime-database "$prefix/mime-db/mime" >/dev/null 2>&1 || fail "update-mime-database failed"
-  for f in pe32/icons7.dll pe32/icons1.exe pe64/named.exe ne/icons3.dll ico/multi.ico ico/png256.ico ico/arrow.cur; do
-    type=$(XDG_DATA_DIRS="$prefix/mime-db" XDG_DATA_HOME="$prefix/no-home" gio info -a standard::content-type "$fixtures/$f" |
-           sed -n 's/^ *standard::content-type: //p')
+mimexml="$prefix/share/mime/packages/$id.xml"
+[ -f "$mimexml" ] || fail "no MIME rules $id.xml"
+grep -q 'pattern="\*\.icl"' "$mimexml" && grep -q 'pattern="\*\.mun"' "$mimexml" && grep -q 'pattern="\*\.dll"' "$mimexml" ||
+  fail "the MIME rules do not name *.dll, *.icl and *.mun"
+case "$types" in *";application/x-sharedlib;"*) fail "the entry offers the program for every Linux shared library" ;; esac
+if [ -n "$fixtures" ] && command -v gio >/dev/null && command -v update-mime-database >/dev/null; then
+  update-mime-database "$prefix/share/mime" >/dev/null 2>&1 || fail "update-mime-database refuses the MIME rules"
+  data_dirs="$prefix/share:${XDG_DATA_DIRS:-/usr/local/share/:/usr/share/}"
+  type_of() { XDG_DATA_DIRS=$data_dirs gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
+  libraries="$prefix/libraries"
+  mkdir "$libraries"
+  cp "$fixtures/pe32/icons7.dll" "$libraries/pe.icl"
+  cp "$fixtures/ne/icons3.dll" "$libraries/ne.icl"
+  cp "$fixtures/pe32/icons120.dll" "$libraries/shell32.dll.mun"
+  for f in "$fixtures"/pe32/icons7.dll "$fixtures"/pe32/icons1.exe "$fixtures"/pe64/named.exe "$fixtures"/ne/icons3.dll \
+           "$fixtures"/ico/multi.ico "$fixtures"/ico/png256.ico "$fixtures"/ico/arrow.cur "$libraries"/*; do
+    type=$(type_of "$f")
     [ -n "$type" ] || fail "gio names no type for $f"
     case "$types" in *";$type;"*) ;; *) fail "$f is $type, which the entry does not list: $types" ;; esac
+  done
+  # A Linux shared library keeps its type, which the program is not offered for.
+  for lib in /lib/*/libc.so.6 /usr/lib/*/libc.so.6; do
+    [ -f "$lib" ] || continue
+    type=$(type_of "$lib")
+    case "$types" in *";$type;"*) fail "$lib is $type, which the entry lists" ;; esac
+    break
   done
 fi
 

@@ -31,7 +31,8 @@ dpkg-deb -c "$deb" >"$out/contents.txt"
 ! awk '$2 != "root/root"' "$out/contents.txt" | grep -q . || fail "files not owned by root: $(awk '$2 != "root/root"' "$out/contents.txt")"
 id=io.github.morvane.Morvane
 expected=(usr/bin/morvane usr/share/man/man1/morvane.1.gz usr/share/applications/$id.desktop
-  usr/share/metainfo/$id.metainfo.xml usr/share/doc/morvane/copyright usr/share/doc/morvane/changelog.gz)
+  usr/share/metainfo/$id.metainfo.xml usr/share/mime/packages/$id.xml usr/share/doc/morvane/copyright
+  usr/share/doc/morvane/changelog.gz)
 for n in 16 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${n}x${n}/apps/morvane.png"); done
 # The thumbnailer for the file managers, and its declaration where they look for it.
 expected+=(usr/bin/morvane-thumbnailer usr/share/man/man1/morvane-thumbnailer.1.gz usr/share/thumbnailers/morvane.thumbnailer)

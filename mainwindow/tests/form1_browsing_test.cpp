@@ -2,6 +2,7 @@
 // Driven through the window's messages on the headless widget set, with real fixture files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <sys/stat.h>
@@ -76,11 +77,16 @@ TEST_F(Browsing, OpeningThreeFilesAdoptsTheListAndShowsTheFirst) {
     const ws::FileDialogRequest& request = set.FileDialogRequests()[0];
     EXPECT_EQ(request.kind, ws::FileDialogKind::Open);
     EXPECT_EQ(request.title, "アイコン取り出しファイルの選択");
-    ASSERT_EQ(request.filters.size(), 4u);
+    ASSERT_EQ(request.filters.size(), 6u);
     EXPECT_EQ(request.filters[0].description, "全てのファイル (*.*)");
     EXPECT_EQ(request.filters[0].pattern, "*.*");
     EXPECT_EQ(request.filters[3].description, "ICOファイル(*.ico)");
     EXPECT_EQ(request.filters[3].pattern, "*.ico");
+    // Beyond the design's four: icon libraries and resource files.
+    EXPECT_EQ(request.filters[4].description, "ICLファイル (*.icl)");
+    EXPECT_EQ(request.filters[4].pattern, "*.icl");
+    EXPECT_EQ(request.filters[5].description, "MUNファイル (*.mun)");
+    EXPECT_EQ(request.filters[5].pattern, "*.mun");
     EXPECT_TRUE(request.allowMultiSelect);
     EXPECT_TRUE(request.showReadOnly);
     EXPECT_TRUE(request.readOnlyChecked);
@@ -102,6 +108,34 @@ TEST_F(Browsing, OpeningThreeFilesAdoptsTheListAndShowsTheFirst) {
     EXPECT_EQ(SourceFileName, Fixture(50));
     EXPECT_EQ(MemoLine(Form1->Memo1), "50");
     EXPECT_EQ(Form1->Label3->Top(), 500);
+}
+
+// Icon libraries (.icl: an NE or a PE file of icons) and resource files (.mun: a PE file of
+// resources without code) open and count by their contents, whatever their name: the fixture
+// DLLs under those names show the icons they show as DLLs.
+TEST_F(Browsing, IconLibrariesAndResourceFilesOpenAndCountLikeTheirDlls) {
+    morvane_test::ScratchFolder folder{"icl"};
+    const struct {
+        std::string source, name;
+        std::string count;
+    } kCases[] = {
+        {kFixtures + "/ne/icons3.dll", "ne.icl", "3"},
+        {Fixture(7), "pe.icl", "7"},
+        {Fixture(120), "shell32.dll.mun", "120"},
+        {kFixtures + "/pe64/named.exe", "named.mun", "3"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string copy = folder.path() + "/" + c.name;
+        std::filesystem::copy_file(c.source, copy);
+        Open({c.source});
+        const std::string asDll = MemoLine(Form1->Memo1);
+        EXPECT_EQ(asDll, c.count);
+        Open({copy});
+        EXPECT_EQ(SourceFileName, copy);
+        EXPECT_EQ(MemoLine(Form1->Memo1), asDll);
+        EXPECT_EQ(Form1->Button2->Enabled(), asDll != "0");
+    }
 }
 
 TEST_F(Browsing, TheCounterSeparatorDependsOnTheNumberOfFiles) {

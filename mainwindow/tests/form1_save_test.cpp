@@ -129,13 +129,16 @@ std::string Serial(int number, int width) {
 }
 
 // Records the names under which finished files arrive in a folder, in order: each icon file is
-// written under a temporary name and renamed into place; the correction's renames to and from
-// the "$" copies are left out. This shows the order in which the icons were saved.
+// written unnamed and linked under its name when that holds nothing, or written under (or linked
+// to) a temporary name and renamed into place; the correction's renames to and from the "$"
+// copies are left out. This shows the order in which the icons were saved.
 class WriteOrder {
 public:
+    // A name that only a file on its way stands under: the save's temporary or the correction's copy.
+    static bool Transient(const std::string& name) { return name.rfind(".~", 0) == 0 || name.back() == '$'; }
     explicit WriteOrder(const std::string& dir) {
         fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_MOVED_FROM | IN_MOVED_TO);
+        if (fd_ >= 0) inotify_add_watch(fd_, dir.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO);
     }
     ~WriteOrder() {
         if (fd_ >= 0) close(fd_);
@@ -152,6 +155,8 @@ public:
                 const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
                 if (event->mask & IN_Q_OVERFLOW) names.push_back("<overflow>");
                 if (event->len > 0 && (event->mask & IN_MOVED_FROM)) from[event->cookie] = event->name;
+                // A file made unnamed and linked under a name that held nothing.
+                if (event->len > 0 && (event->mask & IN_CREATE) && !Transient(event->name)) names.push_back(event->name);
                 if (event->len > 0 && (event->mask & IN_MOVED_TO)) {
                     const std::string to = event->name, was = from[event->cookie];
                     if (!was.empty() && was.back() != '$' && to.back() != '$') names.push_back(to);

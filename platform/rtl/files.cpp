@@ -99,14 +99,23 @@ struct PlacedFile {
     std::string name;
     FileIdentity id;
     bool replacedNothing = false;
-    std::string heldAs;
+    bool held = false;
+    std::string heldAs;  // the held file's temporary name, empty when it waits unnamed
+    int heldFd = -1;     // the held file's descriptor when it waits unnamed (owned by the batch)
 };
+PlacedFile InPlace(const std::string& name, const FileIdentity& id, bool replacedNothing) {
+    return PlacedFile{name, id, replacedNothing, false, {}, -1};
+}
 PlacedFile lastPlaced;
 
 // The replacements that the open ReplacementBatch holds back, in the order they were made: each
 // file complete under its temporary name, waiting for the one sync before the renames.
+// A file that waits unnamed (made with O_TMPFILE) has no temporary name but a descriptor of the
+// batch's own, and gets a name only just before its rename: a process killed while files wait
+// leaves nothing of them behind.
 struct HeldFile {
     std::string temp;
+    int fd = -1;
     std::string target;
     FileIdentity id;
 };
@@ -132,6 +141,67 @@ std::string FolderOf(const std::string& name) {
     return slash == 0 ? std::string("/") : name.substr(0, slash);
 }
 
+// The folder part of `name` with its slash ("" for a name without one), to which a fresh name is
+// joined.
+std::string FolderPrefixOf(const std::string& name) {
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+}
+
+// A fresh name in the folder `prefix` that nobody can predict: ".~" and 16 random hexadecimal
+// digits. Empty when no random bytes could be had.
+std::string FreshNameIn(const std::string& prefix) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string candidate = prefix + ".~";
+    for (unsigned char byte : random) {
+        candidate += kHex[byte >> 4];
+        candidate += kHex[byte & 15];
+    }
+    return candidate;
+}
+
+bool unnamedFilesAllowed = true;
+
+// Whether a file made with O_TMPFILE can be given a name later: linkat through the process's
+// own descriptor folder needs /proc, and without it the file could never be put in place.
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A new unnamed file for reading and writing in the folder of `name`, with 0666 less the umask
+// as a named one gets; -1 where the file system has no unnamed files (EOPNOTSUPP, EISDIR on a
+// kernel without them) or refuses for any other reason, the named way then being taken, with its
+// own errors.
+int CreateUnnamedFileFor(const std::string& name) {
+    if (!unnamedFilesAllowed || !CanLinkUnnamedFiles()) return -1;
+    const std::string prefix = FolderPrefixOf(name);
+    return ::open(prefix.empty() ? "." : prefix.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+}
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the unnamed file `fd` the name `name`, which must hold nothing (EEXIST otherwise): a link
+// is never followed, nothing is replaced.
+bool LinkUnnamed(int fd, const std::string& name) {
+    return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed file `fd` a fresh temporary name beside `name`, for the rename that follows at
+// once. Empty, errno set, when it cannot.
+std::string LinkUnnamedBeside(int fd, const std::string& name) {
+    const std::string prefix = FolderPrefixOf(name);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate = FreshNameIn(prefix);
+        if (candidate.empty()) return {};
+        if (LinkUnnamed(fd, candidate)) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    return {};  // errno is EEXIST
+}
+
 // Opens `path` with `flags` and syncs through it with `sync` (fsync, or syncfs for its whole file
 // system), counting the sync. False, errno set, when either fails.
 bool SyncThrough(const std::string& path, int flags, int (*sync)(int)) {
@@ -149,14 +219,51 @@ bool SyncThrough(const std::string& path, int flags, int (*sync)(int)) {
 // file system they are on (syncfs), which writes them all in one go. False, errno set, when a
 // sync fails.
 bool SyncHeld(const std::vector<HeldFile>& files) {
-    if (files.size() == 1) return SyncThrough(files[0].temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, ::fsync);
+    if (files.size() == 1) {
+        if (files[0].fd < 0) return SyncThrough(files[0].temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, ::fsync);
+        ++replacementSyncs;
+        return ::fsync(files[0].fd) == 0;
+    }
     std::vector<dev_t> done;
     for (const HeldFile& file : files) {
         if (std::find(done.begin(), done.end(), file.id.device) != done.end()) continue;
         done.push_back(file.id.device);
-        if (!SyncThrough(FolderOf(file.temp), O_RDONLY | O_DIRECTORY, ::syncfs)) return false;
+        if (file.fd >= 0) {
+            ++replacementSyncs;
+            if (::syncfs(file.fd) != 0) return false;
+        } else if (!SyncThrough(FolderOf(file.temp), O_RDONLY | O_DIRECTORY, ::syncfs)) {
+            return false;
+        }
     }
     return true;
+}
+
+// Drops a held file that is not to be put in place: an unnamed one goes with its descriptor, a
+// named one is removed if its name is still the file.
+void DropHeld(HeldFile& file) {
+    if (file.fd >= 0) {
+        ::close(file.fd);
+        file.fd = -1;
+    } else if (IsStill(file.temp, file.id)) {
+        ::unlink(file.temp.c_str());
+    }
+}
+
+// Renames a held file over its name; an unnamed one is first linked under a fresh name beside it,
+// so that a name of its own stands only for the two calls. A file that cannot go in place is
+// dropped.
+bool RenameHeld(HeldFile& file) {
+    if (file.fd >= 0) {
+        const std::string temp = LinkUnnamedBeside(file.fd, file.target);
+        const bool placed = !temp.empty() && ::rename(temp.c_str(), file.target.c_str()) == 0;
+        if (!placed && !temp.empty()) ::unlink(temp.c_str());
+        ::close(file.fd);
+        file.fd = -1;
+        return placed;
+    }
+    if (IsStill(file.temp, file.id) && ::rename(file.temp.c_str(), file.target.c_str()) == 0) return true;
+    DropHeld(file);
+    return false;
 }
 
 // Puts every held file in place: one sync, then the renames in the order the files were made,
@@ -166,26 +273,20 @@ bool SyncHeld(const std::vector<HeldFile>& files) {
 // are then removed, and the files they were to replace stay as they were.
 bool FinishHeld() {
     if (holding.files.empty()) return true;
-    const std::vector<HeldFile> files = std::move(holding.files);
+    std::vector<HeldFile> files = std::move(holding.files);
     holding.files.clear();
-    const bool lastWasHeld = !lastPlaced.heldAs.empty();
+    const bool lastWasHeld = lastPlaced.held;
     if (lastWasHeld) lastPlaced = PlacedFile{};
     if (!SyncHeld(files)) {
         const int err = errno;
-        for (const HeldFile& file : files) {
-            if (IsStill(file.temp, file.id)) ::unlink(file.temp.c_str());
-        }
+        for (HeldFile& file : files) DropHeld(file);
         errno = err;
         return false;
     }
     std::vector<std::string> folders;
-    for (const HeldFile& file : files) {
-        const bool placed = IsStill(file.temp, file.id) && ::rename(file.temp.c_str(), file.target.c_str()) == 0;
-        if (!placed) {
-            if (IsStill(file.temp, file.id)) ::unlink(file.temp.c_str());
-            continue;
-        }
-        if (lastWasHeld) lastPlaced = PlacedFile{file.target, file.id, false, {}};
+    for (HeldFile& file : files) {
+        if (!RenameHeld(file)) continue;
+        if (lastWasHeld) lastPlaced = InPlace(file.target, file.id, false);
         const std::string folder = FolderOf(file.target);
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
     }
@@ -244,8 +345,10 @@ void ResetPlaced(File& f) {
     // (ELOOP), and a pipe put there is not waited on (for a regular file O_NONBLOCK changes
     // nothing). What was opened is checked before anything is read. A file that a
     // ReplacementBatch holds back is read where it waits.
-    const std::string& where = !lastPlaced.heldAs.empty() && f.name == lastPlaced.name ? lastPlaced.heldAs : f.name;
-    const int fd = ::open(where.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // An unnamed one is opened afresh through its descriptor.
+    const bool held = lastPlaced.held && f.name == lastPlaced.name;
+    const std::string where = !held ? f.name : lastPlaced.heldFd >= 0 ? ProcPathOf(lastPlaced.heldFd) : lastPlaced.heldAs;
+    const int fd = ::open(where.c_str(), O_RDONLY | (held && lastPlaced.heldFd >= 0 ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) throw EInOutError(errno == ELOOP || errno == ENXIO ? kNotTheFile : OpenErrorCode(errno, f.name));
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || f.name != lastPlaced.name ||
@@ -256,20 +359,48 @@ void ResetPlaced(File& f) {
     f.fd = fd;
 }
 
+namespace {
+
+// Removes the entry f.name for a Rewrite: a folder and a read-only file are refused.
+void RemoveForRewrite(const File& f) {
+    struct stat st;
+    if (::lstat(f.name.c_str(), &st) == 0) {
+        if (const int err = ReadOnlyFileError(f.name, st)) throw EInOutError(OpenErrorCode(err, f.name));
+        if (S_ISDIR(st.st_mode)) throw EInOutError(5);
+        ::unlink(f.name.c_str());  // the entry itself: a link goes, what it points to stays
+    }
+}
+
+}  // namespace
+
 void Rewrite(File& f) {
     CloseQuietly(f);
+    f.unnamed = false;
     int fd = CreateNewFile(f.name);
     if (fd < 0 && errno == EEXIST) {
-        struct stat st;
-        if (::lstat(f.name.c_str(), &st) == 0) {
-            if (const int err = ReadOnlyFileError(f.name, st)) throw EInOutError(OpenErrorCode(err, f.name));
-            if (S_ISDIR(st.st_mode)) throw EInOutError(5);
-            ::unlink(f.name.c_str());  // the entry itself: a link goes, what it points to stays
-        }
+        RemoveForRewrite(f);
         fd = CreateNewFile(f.name);
     }
     if (fd < 0) throw EInOutError(errno == EEXIST ? EEXIST : OpenErrorCode(errno, f.name));
     f.fd = fd;
+}
+
+void RewriteUnnamed(File& f) {
+    CloseQuietly(f);
+    f.unnamed = false;
+    struct stat st;
+    if (::lstat(f.name.c_str(), &st) == 0) {
+        RemoveForRewrite(f);
+    } else if (errno != ENOENT) {
+        throw EInOutError(OpenErrorCode(errno, f.name));  // a name too long, a path through a file, ...
+    }
+    const int fd = CreateUnnamedFileFor(f.name);
+    if (fd < 0) {
+        Rewrite(f);
+        return;
+    }
+    f.fd = fd;
+    f.unnamed = true;
 }
 
 void BlockRead(File& f, void* buffer, int32_t count) {
@@ -315,7 +446,8 @@ void CloseFile(File& f) {
 
 bool PutInPlace(File& f, const std::string& newName) {
     RequireOpen(f);
-    const PlaceResult placed = PutFileInPlace(f.fd, f.name, newName, true);
+    const PlaceResult placed = f.unnamed ? PutFileInPlace(f.fd, {}, newName, true, f.name)
+                                         : PutFileInPlace(f.fd, f.name, newName, true);
     if (placed == PlaceResult::SyncFailed) throw EInOutError(CloseErrorCode(errno));
     return placed == PlaceResult::Placed;
 }
@@ -329,17 +461,12 @@ int CreateNewFile(const std::string& name) {
 }
 
 int CreateFileBeside(const std::string& name, std::string& tempName) {
-    const size_t slash = name.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : name.substr(0, slash + 1);
+    tempName.clear();
+    if (const int fd = CreateUnnamedFileFor(name); fd >= 0) return fd;
+    const std::string folder = FolderPrefixOf(name);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        unsigned char random[8];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
-        static const char kHex[] = "0123456789abcdef";
-        std::string candidate = folder + ".~";
-        for (unsigned char byte : random) {
-            candidate += kHex[byte >> 4];
-            candidate += kHex[byte & 15];
-        }
+        const std::string candidate = FreshNameIn(folder);
+        if (candidate.empty()) return -1;
         const int fd = CreateNewFile(candidate);
         if (fd >= 0) {
             tempName = candidate;
@@ -350,53 +477,109 @@ int CreateFileBeside(const std::string& name, std::string& tempName) {
     return -1;  // errno is EEXIST
 }
 
-PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName, bool rewritingLastPlaced) {
+namespace {
+
+// Makes the held file `into` stand for the unnamed file `fd`: by a descriptor of the batch's own,
+// or, when no descriptor is left to the process, under a fresh temporary name beside its name.
+bool HoldUnnamed(int fd, HeldFile& into) {
+    into.fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (into.fd >= 0) return true;
+    into.temp = LinkUnnamedBeside(fd, into.target);
+    return !into.temp.empty();
+}
+
+}  // namespace
+
+PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::string& toName, bool rewritingLastPlaced,
+                           const std::string& linkAs) {
     const PlacedFile previous = lastPlaced;
     lastPlaced = PlacedFile{};
+    const bool unnamed = fromName.empty();
     struct stat own, entry;
     if (::fstat(fd, &own) != 0) return PlaceResult::RenameFailed;
     // The name must still stand for this file, or the rename would move another entry into place.
-    if (::lstat(fromName.c_str(), &entry) != 0) return PlaceResult::RenameFailed;
-    if (IdentityOf(entry) != IdentityOf(own)) {
-        errno = ENOENT;
-        return PlaceResult::RenameFailed;
+    // An unnamed file has no name that anything could take.
+    if (!unnamed) {
+        if (::lstat(fromName.c_str(), &entry) != 0) return PlaceResult::RenameFailed;
+        if (IdentityOf(entry) != IdentityOf(own)) {
+            errno = ENOENT;
+            return PlaceResult::RenameFailed;
+        }
     }
     const FileIdentity id = IdentityOf(own);
 
-    // A correction rewriting a file that the batch holds back: the new file takes the held one's
-    // temporary name (replacing only that file of ours) and waits there in its place.
-    if (rewritingLastPlaced && !previous.heldAs.empty() && previous.name == toName) {
+    // A correction rewriting a file that the batch holds back: the new file waits in the held
+    // one's place, which is dropped (a named new file takes the held one's temporary name,
+    // replacing only that file of ours).
+    if (rewritingLastPlaced && previous.held && previous.name == toName) {
         for (auto held = holding.files.rbegin(); held != holding.files.rend(); ++held) {
-            if (held->temp != previous.heldAs || held->id != previous.id) continue;
-            if (!IsStill(held->temp, held->id) || ::rename(fromName.c_str(), held->temp.c_str()) != 0) {
-                return PlaceResult::RenameFailed;
+            const bool same = held->id == previous.id &&
+                              (previous.heldFd >= 0 ? held->fd == previous.heldFd
+                                                    : held->fd < 0 && held->temp == previous.heldAs);
+            if (!same) continue;
+            if (held->fd < 0 && !IsStill(held->temp, held->id)) return PlaceResult::RenameFailed;
+            if (unnamed) {
+                HeldFile replacement{{}, -1, held->target, id};
+                if (!HoldUnnamed(fd, replacement)) return PlaceResult::RenameFailed;
+                DropHeld(*held);
+                *held = replacement;
+            } else if (held->fd < 0) {
+                if (::rename(fromName.c_str(), held->temp.c_str()) != 0) return PlaceResult::RenameFailed;
+                held->id = id;
+            } else {
+                DropHeld(*held);
+                held->temp = fromName;
+                held->id = id;
             }
-            held->id = id;
-            lastPlaced = PlacedFile{toName, id, false, held->temp};
+            lastPlaced = PlacedFile{toName, id, false, true, held->temp, held->fd};
             return PlaceResult::Placed;
         }
     }
 
+    // An unnamed file gets a name of its own (`linked`) only just before the rename that puts
+    // it in place: a file for a name that holds nothing is linked under that name directly.
+    std::string linked;
+    const std::string& from = unnamed ? linked : fromName;
+    auto linkBeside = [&] {
+        if (!linkAs.empty() && LinkUnnamed(fd, linkAs)) return linkAs;
+        return LinkUnnamedBeside(fd, toName);
+    };
+    struct LinkedName {  // removed again when the file does not go in place
+        std::string& name;
+        ~LinkedName() {
+            if (name.empty()) return;
+            const int err = errno;
+            ::unlink(name.c_str());
+            errno = err;
+        }
+    } linkedName{linked};
+
     // A correction rewriting the new file that the previous call put under this name replaces it
     // without a sync. Exchanging the names replaces the file as atomically as a rename over it,
     // without ext4's guard for replace-by-rename, which would start writing the new file's
-    // blocks at once; the old contents, left under fromName, are removed.
+    // blocks at once; the old contents, left under the other name, are removed.
     const bool replacesUnsyncedFile = rewritingLastPlaced && previous.replacedNothing && previous.name == toName &&
                                       ::lstat(toName.c_str(), &entry) == 0 && previous.id == IdentityOf(entry);
     // While a batch holds files back, every later file waits behind them, so that the files go in
     // place in the order they were made.
     const bool behindHeldFiles = holding.batches > 0 && !holding.files.empty();
     if (replacesUnsyncedFile) {
-        if (::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_EXCHANGE) == 0) {
-            ::unlink(fromName.c_str());
-            lastPlaced = PlacedFile{toName, id, false};
+        if (unnamed) {
+            linked = linkBeside();
+            if (linked.empty()) return PlaceResult::RenameFailed;
+        }
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, toName.c_str(), RENAME_EXCHANGE) == 0) {
+            ::unlink(from.c_str());
+            linked.clear();
+            lastPlaced = InPlace(toName, id, false);
             return PlaceResult::Placed;
         }
     } else if (!behindHeldFiles &&
-               ::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_NOREPLACE) == 0) {
-        lastPlaced = PlacedFile{toName, id, true};
+               (unnamed ? LinkUnnamed(fd, toName)
+                        : ::renameat2(AT_FDCWD, fromName.c_str(), AT_FDCWD, toName.c_str(), RENAME_NOREPLACE) == 0)) {
+        lastPlaced = InPlace(toName, id, true);
         return PlaceResult::Placed;
-    } else if (!behindHeldFiles && errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+    } else if (!behindHeldFiles && errno != EEXIST && (unnamed || (errno != EINVAL && errno != ENOSYS))) {
         return PlaceResult::RenameFailed;  // no folder, no access, a name too long, ...
     } else if (::lstat(toName.c_str(), &entry) == 0) {
         if (S_ISDIR(entry.st_mode)) {
@@ -408,22 +591,32 @@ PlaceResult PutFileInPlace(int fd, const std::string& fromName, const std::strin
             return PlaceResult::RenameFailed;
         }
     }
-    // Inside a batch the file waits, complete under its temporary name, for the batch's one sync.
+    // Inside a batch the file waits, complete, for the batch's one sync: an unnamed one unnamed,
+    // a named one under its temporary name.
     if (!replacesUnsyncedFile && holding.batches > 0) {
         if (holding.files.size() >= kMostHeld && !FinishHeld()) return PlaceResult::SyncFailed;
-        holding.files.push_back(HeldFile{fromName, toName, id});
-        lastPlaced = PlacedFile{toName, id, false, fromName};
+        HeldFile file{fromName, -1, toName, id};
+        if (unnamed && !HoldUnnamed(fd, file)) return PlaceResult::RenameFailed;
+        holding.files.push_back(file);
+        lastPlaced = PlacedFile{toName, id, false, true, file.temp, file.fd};
         return PlaceResult::Placed;
     }
     // Something that may be on the disk is replaced (or the file system cannot tell whether
     // anything is): the new contents reach the disk first.
     if (!replacesUnsyncedFile && (++replacementSyncs, ::fsync(fd) != 0)) return PlaceResult::SyncFailed;
-    if (::rename(fromName.c_str(), toName.c_str()) != 0) return PlaceResult::RenameFailed;
-    lastPlaced = PlacedFile{toName, id, false};
+    if (unnamed && linked.empty()) {
+        linked = linkBeside();
+        if (linked.empty()) return PlaceResult::RenameFailed;
+    }
+    if (::rename(from.c_str(), toName.c_str()) != 0) return PlaceResult::RenameFailed;
+    linked.clear();
+    lastPlaced = InPlace(toName, id, false);
     return PlaceResult::Placed;
 }
 
 ReplacementBatch::ReplacementBatch() { ++holding.batches; }
+
+void AllowUnnamedFiles(bool allowed) { unnamedFilesAllowed = allowed; }
 
 ReplacementBatch::~ReplacementBatch() {
     if (--holding.batches == 0) FinishHeld();

@@ -131,15 +131,15 @@ void WriteFileSafely(const std::vector<uint8_t>& bytes, const std::string& fileN
     std::string tempName;
     const int fd = rtl::CreateFileBeside(fileName, tempName);
     if (fd < 0) throw rtl::EFCreateError(fileName);
-    // Until the file is in place it goes again on any failure, and an earlier file of that name
-    // stays as it was.
+    // Until the file is in place it goes again on any failure (an unnamed one with its
+    // descriptor), and an earlier file of that name stays as it was.
     struct TempFile {
         int fd;
         const std::string& name;
         bool placed = false;
         ~TempFile() {
             if (fd >= 0) ::close(fd);
-            if (!placed) ::unlink(name.c_str());
+            if (!placed && !name.empty()) ::unlink(name.c_str());
         }
     } temp{fd, tempName};
 

@@ -14,11 +14,12 @@ namespace vcl {
 // The directory entry's colour-count field holds planes x bits per pixel (4) and the bitmap
 // header's biSizeImage counts the colour bits only; CorrectIconFile mends both afterwards.
 //
-// The file is written under a fresh, unpredictable name in the same folder, created as a new
-// file, and renamed over `fileName` once complete (synced first when the rename replaces an
-// entry, or held back for the sync of an rtl::ReplacementBatch; see rtl::PutFileInPlace). Whatever had the name (a file, a link, a pipe) is replaced by
-// the new file, never followed or opened, and stays as it was when the save fails; the
-// temporary file never outlives a failure.
+// The file is written as a new file in the same folder, unnamed where the file system allows
+// and otherwise under a fresh, unpredictable name, and put in place of `fileName` once complete
+// (synced first when it replaces an entry, or held back for the sync of an
+// rtl::ReplacementBatch; see rtl::PutFileInPlace). Whatever had the name (a file, a link, a
+// pipe) is replaced by the new file, never followed or opened, and stays as it was when the save
+// fails; the temporary file never outlives a failure, and an unnamed one not even a kill.
 //
 // The icon is checked before the file is touched: no icon raises EInvalidGraphic
 // "アイコンイメージが不正です", an icon without a colour bitmap EInvalidGraphic

@@ -1,5 +1,5 @@
 // Puts a file with given bytes in place under a name the way the icon save does (written under a
-// temporary name beside it, then renamed over it), so that the correction, which opens only the
+// temporary name beside it, or unnamed, then put over it), so that the correction, which opens only the
 // file put in place last, accepts it.
 #pragma once
 #include <cstdint>
@@ -18,11 +18,12 @@ void PlaceFile(const std::string& name, const Bytes& bytes) {
     f.fd = rtl::CreateFileBeside(name, temp);
     if (f.fd < 0) throw std::runtime_error("cannot create a file beside " + name);
     f.name = temp;
+    f.unnamed = temp.empty();
     rtl::BlockWrite(f, bytes.data(), static_cast<int32_t>(bytes.size()));
     const bool placed = rtl::PutInPlace(f, name);
     rtl::CloseFile(f);
     if (!placed) {
-        ::unlink(temp.c_str());
+        if (!temp.empty()) ::unlink(temp.c_str());
         throw std::runtime_error("cannot put a file in place of " + name);
     }
 }

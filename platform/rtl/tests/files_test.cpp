@@ -394,10 +394,18 @@ const EntryCase kEntries[] = {
     {"a named pipe", Entry::Fifo},
 };
 
-class RtlEntries : public RtlFiles {
+// Every case both where new files are made unnamed (the file system allows it here) and where
+// they are made under their temporary names, as on a file system without unnamed files.
+class RtlEntries : public RtlFiles, public ::testing::WithParamInterface<bool> {
 protected:
+    bool Unnamed() const { return GetParam(); }
+    void TearDown() override {
+        AllowUnnamedFiles(true);
+        RtlFiles::TearDown();
+    }
     void SetUp() override {
         RtlFiles::SetUp();
+        AllowUnnamedFiles(Unnamed());
         WriteAll(Path("precious"), "precious contents");
         ASSERT_EQ(chmod(Path("precious").c_str(), 0600), 0);
         fs::create_directory(Path("folder"));
@@ -420,33 +428,51 @@ protected:
 };
 
 // Rewrite replaces the entry: a link goes, not what it points to; a pipe is never opened.
-TEST_F(RtlEntries, RewriteReplacesWhateverHasTheNameAndFollowsNothing) {
-    for (const EntryCase& c : kEntries) {
-        SCOPED_TRACE(c.what);
-        const std::string name = Path("copy$");
-        Plant(c.entry, name);
-        File f;
-        AssignFile(f, name);
-        EXPECT_EQ(IoCode([&] { Rewrite(f); }), -1);
-        if (f.fd >= 0) {
-            BlockWrite(f, "new", 3);
-            CloseFile(f);
+// RewriteUnnamed removes the entry the same way; its file gets the name only when put in place
+// (at once here), and never has it when unnamed files are to be had.
+TEST_P(RtlEntries, RewriteReplacesWhateverHasTheNameAndFollowsNothing) {
+    for (const bool unnamedRewrite : {false, true}) {
+        for (const EntryCase& c : kEntries) {
+            SCOPED_TRACE(std::string(c.what) + (unnamedRewrite ? ", RewriteUnnamed" : ", Rewrite"));
+            const std::string name = Path("copy$");
+            Plant(c.entry, name);
+            File f;
+            AssignFile(f, name);
+            EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), -1);
+            EXPECT_EQ(f.unnamed, unnamedRewrite && Unnamed());
+            if (f.fd >= 0) {
+                BlockWrite(f, "new", 3);
+                if (f.unnamed) {
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << "the old entry went, the file has no name";
+                    EXPECT_TRUE(PutInPlace(f, name));
+                }
+                CloseFile(f);
+            }
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+            EXPECT_EQ(ReadAll(name), "new");
+            ExpectTargetsUntouched();
+            fs::remove(name);
         }
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
-        EXPECT_EQ(ReadAll(name), "new");
-        ExpectTargetsUntouched();
-        fs::remove(name);
+        // A folder and a read-only file are not replaced.
+        fs::create_directory(Path("sub"));
+        WriteAll(Path("readonly"), "kept");
+        ASSERT_EQ(chmod(Path("readonly").c_str(), 0444), 0);
+        File f;
+        AssignFile(f, Path("sub"));
+        EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), 5);
+        EXPECT_TRUE(fs::is_directory(Path("sub")));
+        AssignFile(f, Path("readonly"));
+        EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), 5);
+        EXPECT_EQ(ReadAll(Path("readonly")), "kept");
+        AssignFile(f, Path("nodir/copy$"));
+        EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), 3);
+        fs::remove(Path("sub"));
+        fs::remove(Path("readonly"));
     }
-    // A folder is not replaced.
-    fs::create_directory(Path("sub"));
-    File f;
-    AssignFile(f, Path("sub"));
-    EXPECT_EQ(IoCode([&] { Rewrite(f); }), 5);
-    EXPECT_TRUE(fs::is_directory(Path("sub")));
 }
 
 // CreateNewFile and the temporary files beside a name open nothing that already exists.
-TEST_F(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
+TEST_P(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
     for (const EntryCase& c : kEntries) {
         if (c.entry == Entry::None) continue;
         SCOPED_TRACE(c.what);
@@ -468,16 +494,28 @@ TEST_F(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
     const int b = CreateFileBeside(Path("ic000.ico"), second);
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
+    struct stat st, dir;
+    ASSERT_EQ(fstat(a, &st), 0);
+    ASSERT_EQ(stat(folder.path().c_str(), &dir), 0);
     close(a);
     close(b);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(fs::path(first).parent_path(), fs::path(Path("ic000.ico")).parent_path());
-    EXPECT_EQ(fs::path(first).filename().string().rfind(".~", 0), 0u) << first;
+    EXPECT_EQ(st.st_dev, dir.st_dev) << "made on the folder's file system";
+    if (Unnamed()) {
+        EXPECT_EQ(first, "");
+        EXPECT_EQ(second, "");
+        EXPECT_EQ(st.st_nlink, 0u) << "an unnamed file";
+    } else {
+        EXPECT_NE(first, second);
+        EXPECT_EQ(fs::path(first).parent_path(), fs::path(Path("ic000.ico")).parent_path());
+        EXPECT_EQ(fs::path(first).filename().string().rfind(".~", 0), 0u) << first;
+        fs::remove(first);
+        fs::remove(second);
+    }
 }
 
 // A finished file takes the place of whatever had the name; a folder keeps its name and the
 // file stays under its own for the caller to remove.
-TEST_F(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
+TEST_P(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
     for (const EntryCase& c : kEntries) {
         SCOPED_TRACE(c.what);
         const std::string name = Path("out.ico");
@@ -493,14 +531,21 @@ TEST_F(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
     f.fd = CreateFileBeside(Path("folder"), temp);
     ASSERT_GE(f.fd, 0);
     f.name = temp;
+    f.unnamed = temp.empty();
     EXPECT_FALSE(PutInPlace(f, Path("folder")));
     CloseFile(f);
     EXPECT_TRUE(fs::is_directory(Path("folder")));
-    EXPECT_TRUE(fs::exists(temp));
+    std::set<std::string> listing;
+    for (const auto& entry : fs::directory_iterator(folder.path())) listing.insert(entry.path().filename().string());
+    if (Unnamed()) {
+        EXPECT_EQ(listing, (std::set<std::string>{"precious", "folder"})) << "an unnamed file leaves nothing";
+    } else {
+        EXPECT_TRUE(fs::exists(temp));
+    }
 }
 
 // ResetPlaced opens the file that was put in place, and nothing that took its name afterwards.
-TEST_F(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
+TEST_P(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
     const std::string name = Path("out.ico");
     morvane_test::PlaceFile(name, std::string("placed"));
     File f;
@@ -537,7 +582,7 @@ TEST_F(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
 // name keeps the old file, the correction reads and replaces the waiting one, and a file for a
 // new name waits behind it. The waiting files go in place, in order, after one sync: when 256
 // wait and one more comes, and when the batch finishes. Nothing temporary is left.
-TEST_F(RtlEntries, ABatchHoldsReplacementsForOneSyncAndPutsThemInPlaceInOrder) {
+TEST_P(RtlEntries, ABatchHoldsReplacementsForOneSyncAndPutsThemInPlaceInOrder) {
     constexpr int kFiles = 300;
     std::vector<std::string> names;
     for (int i = 0; i < kFiles; ++i) {
@@ -545,11 +590,12 @@ TEST_F(RtlEntries, ABatchHoldsReplacementsForOneSyncAndPutsThemInPlaceInOrder) {
         if (i != 5) WriteAll(names.back(), "old");
     }
     // Writes `contents` beside `name` and puts it in place as the save (or the correction) does.
-    auto place = [](const std::string& name, const std::string& contents, bool correcting) {
+    auto place = [this](const std::string& name, const std::string& contents, bool correcting) {
         std::string temp;
         File f;
         f.fd = CreateFileBeside(name, temp);
         f.name = temp;
+        EXPECT_EQ(temp.empty(), Unnamed());
         BlockWrite(f, contents.data(), static_cast<int32_t>(contents.size()));
         const PlaceResult result = PutFileInPlace(f.fd, temp, name, correcting);
         CloseFile(f);
@@ -571,6 +617,13 @@ TEST_F(RtlEntries, ABatchHoldsReplacementsForOneSyncAndPutsThemInPlaceInOrder) {
             ASSERT_EQ(place(names[i], "corrected " + std::to_string(i), true), PlaceResult::Placed) << i;
             if (i < 6) {
                 EXPECT_EQ(fs::exists(names[i]) ? ReadAll(names[i]) : "none", i == 5 ? "none" : "old") << i;
+            }
+            if (i == 100) {
+                int temporaries = 0;
+                for (const auto& entry : fs::directory_iterator(folder.path())) {
+                    temporaries += entry.path().filename().string().rfind(".~", 0) == 0;
+                }
+                EXPECT_EQ(temporaries, Unnamed() ? 0 : 101) << "the waiting files have names only when named";
             }
         }
         EXPECT_EQ(ReplacementSyncs() - syncs, 1u) << "the first 256 went in place when the 257th came";
@@ -611,5 +664,8 @@ TEST_F(RtlFiles, RenameFileReplacesTheTarget) {
     EXPECT_FALSE(RenameFile(Path("学校 ホ.ico"), Path("sub")));
     EXPECT_EQ(ReadAll(Path("学校 ホ.ico")), "corrected");
 }
+
+INSTANTIATE_TEST_SUITE_P(NewFiles, RtlEntries, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; });
 
 }  // namespace
