@@ -67,7 +67,7 @@ wrapper="$logs/morvane-under-valgrind.sh"
 cat >"$wrapper" <<WRAP
 #!/usr/bin/env bash
 exec valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
-  --num-callers=30 --log-file="$logs/program.%p.log" "$build/app/morvane" "\$@"
+  --num-callers=30 --trace-children=yes --log-file="$logs/program.%p.log" "$build/app/morvane" "\$@"
 WRAP
 chmod +x "$wrapper"
 if ! bash "$root/tests/e2e/run_whole_use.sh" "$wrapper" "$root/tests/fixtures" "$logs/whole-use" \

@@ -30,7 +30,7 @@ dpkg-deb -c "$deb" >"$out/contents.txt"
   fail "files outside /usr: $(awk '{print $6}' "$out/contents.txt" | grep -v '^\./usr/')"
 ! awk '$2 != "root/root"' "$out/contents.txt" | grep -q . || fail "files not owned by root: $(awk '$2 != "root/root"' "$out/contents.txt")"
 id=io.github.morvane.Morvane
-expected=(usr/bin/morvane usr/share/man/man1/morvane.1.gz usr/share/applications/$id.desktop
+expected=(usr/bin/morvane usr/libexec/morvane/morvane-window usr/share/man/man1/morvane.1.gz usr/share/applications/$id.desktop
   usr/share/metainfo/$id.metainfo.xml usr/share/mime/packages/$id.xml usr/share/doc/morvane/copyright
   usr/share/doc/morvane/changelog.gz)
 for n in 16 24 32 48 64 128 256; do expected+=("usr/share/icons/hicolor/${n}x${n}/apps/morvane.png"); done
@@ -63,7 +63,13 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/$id.metainfo.xml" >"$ou
 # The licence: MIT, in the copyright file and the metainfo alike.
 grep -q 'released under the MIT licence' "$root/usr/share/doc/morvane/copyright" || fail "the copyright file names no MIT licence"
 grep -q '<project_license>MIT</project_license>' "$root/usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo's licence is not MIT"
-file -b "$root/usr/bin/morvane" | grep -q ', stripped' || fail "the program is not stripped: $(file -b "$root/usr/bin/morvane")"
+for program in usr/bin/morvane usr/libexec/morvane/morvane-window; do
+  file -b "$root/$program" | grep -q ', stripped' || fail "/$program is not stripped: $(file -b "$root/$program")"
+done
+# The command `morvane` loads no Qt library: the command line never needs one, and the window
+# program that it starts for a window does.
+! ldd "$root/usr/bin/morvane" | grep -qi 'libQt' || fail "/usr/bin/morvane links Qt: $(ldd "$root/usr/bin/morvane" | grep -i libQt)"
+"$root/usr/bin/morvane" --version | grep -q '^morvane ' || fail "morvane --version from the package"
 # The thumbnailer: stripped, linking no Qt and nothing of a window system, declared with the
 # thumbnailer file's keys, and making a thumbnail from the package as it stands.
 thumbnailer="$root/usr/bin/morvane-thumbnailer"
