@@ -93,15 +93,6 @@ std::string Parse(const std::vector<std::string>& arguments, Options* o) {
     return {};
 }
 
-// The serial text of n at `digits` digits, as the window makes it: n after "000000", cut to its
-// last `digits` characters (none for 0).
-std::string Serial(int n, int digits) {
-    const std::string text = "000000" + std::to_string(n);
-    if (digits <= 0) return "";
-    if (static_cast<size_t>(digits) >= text.size()) return text;
-    return text.substr(text.size() - static_cast<size_t>(digits));
-}
-
 std::string JsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
@@ -128,8 +119,8 @@ std::string Field(std::string s) {
     return s;
 }
 
-win::icons::ResourceName GroupName(const std::string& path, uint32_t index) {
-    win::icons::FileSource file(path.c_str());
+// The name of a program's icon group; none for an icon or cursor file.
+win::icons::ResourceName GroupName(win::icons::Source& file, uint32_t index) {
     if (file.Read(0, 1).size == 0 || win::icons::IsIconFile(file)) return {};
     if (win::icons::IsPeFile(file)) return win::icons::PeGroupName(file, index);
     return win::icons::NeGroupName(file, index);
@@ -149,7 +140,7 @@ int List(const Options& o, std::ostream& out, std::ostream& err) {
         for (uint32_t index = 0; index < count; ++index) {
             win::icons::FileSource file(path.c_str());
             const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
-            const win::icons::ResourceName name = GroupName(path, index);
+            const win::icons::ResourceName name = GroupName(file, index);
             const std::string group = !name.found ? "" : name.text.empty() ? std::to_string(name.id) : name.text;
             if (o.json) {
                 out << (first ? "\n" : ",\n") << "  {\"file\": " << JsonString(path) << ", \"index\": " << index
@@ -211,7 +202,7 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
         size_t done = 0;
         for (uint32_t index : indexes) {
             const std::string name = o.output + "/" + (several ? stem + "-" : "") + o.prefix +
-                                     Serial(o.start + static_cast<int>(index), o.digits) + iconfile::ExtensionOf(kind);
+                                     iconfile::SerialText(o.start + static_cast<int>(index), o.digits) + iconfile::ExtensionOf(kind);
             try {
                 if (index >= count) throw rtl::Exception("no such icon");
                 if (kind == iconfile::SaveKind::SixteenColours) {

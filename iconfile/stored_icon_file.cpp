@@ -32,14 +32,50 @@ std::vector<uint8_t> Rgba(const win::IconImage& image) {
     return rgba;
 }
 
-bool Decodes(const win::icons::StoredImage& image, imaging::ImageFacts* facts) {
-    imaging::DecodedImage decoded;
-    return image.image.size != 0 && imaging::PeekImage(image.image, facts) && imaging::DecodeImage(image.image, &decoded);
+// Whether image `a` suits a PNG better than `b`: the largest (most pixels), or with `size` above
+// 0 the one whose larger side is nearest `size` (the larger on a tie); then the most colours.
+bool Suits(const imaging::ImageFacts& a, const imaging::ImageFacts& b, int size) {
+    if (size > 0) {
+        const int side = std::max(a.width, a.height), otherSide = std::max(b.width, b.height);
+        const int distance = std::abs(side - size), otherDistance = std::abs(otherSide - size);
+        if (distance != otherDistance) return distance < otherDistance;
+        if (side != otherSide) return side > otherSide;
+    } else {
+        const int64_t pixels = int64_t{a.width} * a.height, otherPixels = int64_t{b.width} * b.height;
+        if (pixels != otherPixels) return pixels > otherPixels;
+    }
+    return a.bitsPerPixel > b.bitsPerPixel;
 }
+
+// The image for a PNG, decoded: the images are ranked by their headers and decoded in that order
+// until one decodes, so that usually one image is decoded. -1 when none does.
+int BestDecoded(const win::icons::StoredIcon& icon, int size, imaging::DecodedImage* decoded) {
+    std::vector<std::pair<size_t, imaging::ImageFacts>> ranked;
+    for (size_t i = 0; i < icon.images.size(); ++i) {
+        imaging::ImageFacts facts;
+        if (imaging::PeekImage(icon.images[i].image, &facts)) ranked.emplace_back(i, facts);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [size](const auto& a, const auto& b) { return Suits(a.second, b.second, size); });
+    for (const auto& [index, facts] : ranked) {
+        if (imaging::DecodeImage(icon.images[index].image, decoded)) return static_cast<int>(index);
+    }
+    return -1;
+}
+
+// The PNG file (8-bit RGBA) of a decoded image.
+std::vector<uint8_t> PngOf(const win::IconImage& image);
+
 
 }  // namespace
 
 const char* ExtensionOf(SaveKind kind) { return kind == SaveKind::Png ? ".png" : ".ico"; }
+
+std::string SerialText(int32_t n, int32_t digits) {
+    const std::string text = "000000" + std::to_string(n);
+    if (digits <= 0) return "";
+    if (static_cast<size_t>(digits) >= text.size()) return text;
+    return text.substr(text.size() - static_cast<size_t>(digits));
+}
 
 std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
     std::vector<const win::icons::StoredImage*> present;
@@ -70,34 +106,20 @@ std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
 }
 
 int PngImageIndex(const win::icons::StoredIcon& icon, int size) {
-    int best = -1;
-    imaging::ImageFacts bestFacts;
-    for (size_t i = 0; i < icon.images.size(); ++i) {
-        imaging::ImageFacts facts;
-        if (!Decodes(icon.images[i], &facts)) continue;
-        bool better = best < 0;
-        if (!better && size > 0) {
-            const int side = std::max(facts.width, facts.height), bestSide = std::max(bestFacts.width, bestFacts.height);
-            const int distance = std::abs(side - size), bestDistance = std::abs(bestSide - size);
-            better = distance < bestDistance || (distance == bestDistance && side > bestSide) ||
-                     (distance == bestDistance && side == bestSide && facts.bitsPerPixel > bestFacts.bitsPerPixel);
-        } else if (!better) {
-            const int64_t pixels = int64_t{facts.width} * facts.height, bestPixels = int64_t{bestFacts.width} * bestFacts.height;
-            better = pixels > bestPixels || (pixels == bestPixels && facts.bitsPerPixel > bestFacts.bitsPerPixel);
-        }
-        if (better) {
-            best = static_cast<int>(i);
-            bestFacts = facts;
-        }
-    }
-    return best;
+    imaging::DecodedImage decoded;
+    return BestDecoded(icon, size, &decoded);
 }
 
 std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index) {
     if (index < 0 || static_cast<size_t>(index) >= icon.images.size()) return {};
     imaging::DecodedImage decoded;
     if (!imaging::DecodeImage(icon.images[static_cast<size_t>(index)].image, &decoded)) return {};
-    const win::IconImage& image = decoded.image;
+    return PngOf(decoded.image);
+}
+
+namespace {
+
+std::vector<uint8_t> PngOf(const win::IconImage& image) {
     const std::vector<uint8_t> rgba = Rgba(image);
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -125,11 +147,14 @@ std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index) {
     return out;
 }
 
+}  // namespace
+
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size) {
     win::icons::FileSource file(path.c_str());
     if (kind == SaveKind::Png) {
         const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
-        return PngFile(icon, PngImageIndex(icon, size));
+        imaging::DecodedImage decoded;
+        return BestDecoded(icon, size, &decoded) < 0 ? std::vector<uint8_t>{} : PngOf(decoded.image);
     }
     return OriginalIconFile(win::icons::GroupImages(file, {false, index}, true));
 }

@@ -13,6 +13,9 @@ namespace iconfile {
 enum class SaveKind { SixteenColours, Original, Png };
 // ".ico" or ".png".
 const char* ExtensionOf(SaveKind kind);
+// The serial text of a batch's names: `n` in decimal after "000000", cut to its last `digits`
+// characters (none when `digits` is 0 or less).
+std::string SerialText(int32_t n, int32_t digits);
 
 // The icon file of `icon`'s images exactly as stored, in the icon's order: the header (type 1,
 // or 2 for a cursor file's own images), an entry per image as the directory gives it (width,

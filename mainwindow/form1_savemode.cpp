@@ -61,13 +61,7 @@ void TForm1::SaveKindClick(TObject* Sender) {
     if (!BatchMode) SaveDialog1->SetDefaultExt(SaveKind == iconfile::SaveKind::Png ? "png" : "ico");
 }
 
-std::string TForm1::FormatSerial(int32_t N) {
-    std::string text = "000000" + rtl::IntToStr(N);
-    int32_t length = static_cast<int32_t>(text.size());
-    if (DigitCount <= 0) return "";
-    if (DigitCount >= length) return text;
-    return text.substr(static_cast<size_t>(length - DigitCount));
-}
+std::string TForm1::FormatSerial(int32_t N) { return iconfile::SerialText(N, DigitCount); }
 
 void TForm1::ScrollBar1Change(TObject* Sender) {
     DigitCount = ScrollBar2->Position();

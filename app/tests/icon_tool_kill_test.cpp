@@ -24,6 +24,7 @@
 
 #include "app/icon_tool.h"
 #include "iconfile/stored_icon_file.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -61,13 +62,6 @@ pid_t StartExtract(const std::string& dir) {
     _exit(status);
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 void PrepareFolder(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
     for (int i = kNewNames; i < kIcons; ++i) std::ofstream(dir + "/" + NameOf(i), std::ios::binary) << EarlierContents(i);
@@ -93,7 +87,7 @@ TEST(IconToolKill, AKilledExtractionLeavesEveryNameWholeAndNoLitter) {
     for (int run = 0; run < 3; ++run) {
         PrepareFolder(dir);
         const auto started = Clock::now();
-        ASSERT_EQ(WaitFor(StartExtract(dir)), 0);
+        ASSERT_EQ(morvane_test::WaitForChild(StartExtract(dir)), 0);
         whole = std::min(whole, Clock::now() - started);
     }
     for (int i = 0; i < kIcons; ++i) ASSERT_EQ(ReadAll(dir + "/" + NameOf(i)), expected[static_cast<size_t>(i)]) << NameOf(i);
@@ -111,7 +105,7 @@ TEST(IconToolKill, AKilledExtractionLeavesEveryNameWholeAndNoLitter) {
         const pid_t pid = StartExtract(dir);
         std::this_thread::sleep_for(std::chrono::microseconds(wait));
         kill(pid, SIGKILL);
-        const int status = WaitFor(pid);
+        const int status = morvane_test::WaitForChild(pid);
         if (WIFSIGNALED(status)) {
             ++killedMidway;
         } else {

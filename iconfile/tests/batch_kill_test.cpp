@@ -28,6 +28,7 @@
 
 #include "iconfile/tests/program_save.h"
 #include "platform/rtl/rtl.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -80,13 +81,6 @@ pid_t StartBatch(const std::string& dir, bool unnamed) {
     _exit(status);
 }
 
-int WaitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
 // The folder as the test lays it out before each run.
 void PrepareFolder(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) fs::remove_all(entry.path());
@@ -108,7 +102,7 @@ TEST_P(BatchKill, AKilledBatchLeavesEveryNameWholeAndNoLitter) {
     for (int run = 0; run < 3; ++run) {
         PrepareFolder(dir);
         const auto started = Clock::now();
-        ASSERT_EQ(WaitFor(StartBatch(dir, Unnamed())), 0);
+        ASSERT_EQ(morvane_test::WaitForChild(StartBatch(dir, Unnamed())), 0);
         whole = std::min(whole, Clock::now() - started);
     }
     std::vector<std::string> saved(kIcons);
@@ -138,7 +132,7 @@ TEST_P(BatchKill, AKilledBatchLeavesEveryNameWholeAndNoLitter) {
         const pid_t pid = StartBatch(dir, Unnamed());
         std::this_thread::sleep_for(std::chrono::microseconds(wait));
         kill(pid, SIGKILL);
-        const int status = WaitFor(pid);
+        const int status = morvane_test::WaitForChild(pid);
         ASSERT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
         if (WIFSIGNALED(status)) {
             ++killedMidway;

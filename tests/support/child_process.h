@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <thread>
@@ -14,6 +15,14 @@
 namespace morvane_test {
 
 constexpr int kChildTimedOut = -1;
+
+// Waits for the child `pid` to end, however long it takes; its wait status.
+inline int WaitForChild(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
 
 // Runs `work` in a child process and waits up to `seconds` for it. Gives the child's exit
 // status (what `work` returned, 0 to 254; 255 when it threw), or kChildTimedOut when it had not
