@@ -91,13 +91,15 @@ bool DecodePngKept(Bytes image, DecodedImage* out, const DecodeTo& to) {
         *out = kept.front()->image;
         return true;
     }
-    auto d = std::make_unique<Decoded>();
-    d->ok = png::Decode(image, &d->image, to, &d->charged);
-    const bool ok = d->ok;
-    if (ok) *out = d->image;
+    uint64_t charged = 0;
+    const bool ok = png::Decode(image, out, to, &charged);
     // A decode that the budget ended says nothing of the bytes; one refused before its rows were
     // accounted for cost nothing to find out.
-    if (!keepable || d->charged < kKeptRows || (!ok && to.budget != nullptr && to.budget->spent())) return ok;
+    if (!keepable || charged < kKeptRows || (!ok && to.budget != nullptr && to.budget->spent())) return ok;
+    auto d = std::make_unique<Decoded>();
+    d->ok = ok;
+    d->charged = charged;
+    if (ok) d->image = *out;
     d->bytes.assign(image.data, image.data + image.size);
     d->width = width;
     d->height = height;
