@@ -137,8 +137,10 @@ int List(const Options& o, std::ostream& out, std::ostream& err) {
             continue;
         }
         const uint32_t count = win::ExtractIconA(0, path.c_str(), kCount);
+        // Opened once; each icon is read through a source of its own, with the budgets of a call.
+        win::icons::OpenFile opened(path.c_str());
         for (uint32_t index = 0; index < count; ++index) {
-            win::icons::FileSource file(path.c_str());
+            win::icons::FileSource file(opened);
             const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
             const win::icons::ResourceName name = GroupName(file, index);
             const std::string group = !name.found ? "" : name.text.empty() ? std::to_string(name.id) : name.text;
@@ -199,6 +201,8 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
         const std::string stem = std::filesystem::path(path).stem().string();
         // Files that replace earlier ones wait for one sync for the lot, as in the window.
         rtl::ReplacementBatch replacements;
+        // Opened once; each icon is read through a source of its own, with the budgets of a call.
+        win::icons::OpenFile opened(path.c_str());
         size_t done = 0;
         for (uint32_t index : indexes) {
             const std::string name = o.output + "/" + (several ? stem + "-" : "") + o.prefix +
@@ -215,7 +219,8 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
                     vcl::WriteIconFile(icon, name);
                     CorrectIconFile(name);
                 } else {
-                    const std::vector<uint8_t> bytes = iconfile::StoredIconFileBytes(path, index, kind, o.size);
+                    win::icons::FileSource file(opened);
+                    const std::vector<uint8_t> bytes = iconfile::StoredIconFileBytes(file, index, kind, o.size);
                     if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
                     vcl::WriteFileSafely(bytes, name);
                 }

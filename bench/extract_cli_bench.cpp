@@ -58,6 +58,7 @@ const int kRegistered = [] {
         int groups;
         bool icoextract;
     } files[] = {{"dll120", kFixtures + "/pe32/icons120.dll", 120, true},
+                 {"system300", kFixtures + "/large/system300.dll", 300, true},
                  {"dll2000", kFixtures + "/large/large2000.dll", 2000, false}};
     for (const auto& f : files) {
         const struct {
@@ -69,8 +70,12 @@ const int kRegistered = [] {
             const std::string name = std::string("BM_ExtractOriginalIcons/") + f.label + "/" + t.name;
             auto* b = benchmark::RegisterBenchmark(name.c_str(), Extract, t.tool, f.path, f.groups);
             b->Unit(benchmark::kMillisecond)->UseRealTime();
-            if (t.tool != Tool::Morvane) b->Iterations(3);
-            b->Repetitions(3)->ReportAggregatesOnly(true);
+            if (t.tool == Tool::Icoextract) {
+                b->Iterations(1);  // a Python start for every group
+            } else {
+                if (t.tool != Tool::Morvane) b->Iterations(3);
+                b->Repetitions(3)->ReportAggregatesOnly(true);
+            }
         }
     }
     return 0;

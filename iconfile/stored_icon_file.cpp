@@ -151,6 +151,10 @@ std::vector<uint8_t> PngOf(const win::IconImage& image) {
 
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size) {
     win::icons::FileSource file(path.c_str());
+    return StoredIconFileBytes(file, index, kind, size);
+}
+
+std::vector<uint8_t> StoredIconFileBytes(win::icons::Source& file, uint32_t index, SaveKind kind, int size) {
     if (kind == SaveKind::Png) {
         const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
         imaging::DecodedImage decoded;

@@ -37,5 +37,7 @@ std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index);
 // `size`) writes for icon `index` of the file at `path`, read within the budgets of one call of
 // ExtractIconA. Empty when the file has no such icon, or no image of it is there or decodes.
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size = 0);
+// The same, read from `file`, a source for this one call (its budgets are the call's).
+std::vector<uint8_t> StoredIconFileBytes(win::icons::Source& file, uint32_t index, SaveKind kind, int size = 0);
 
 }  // namespace iconfile

@@ -64,41 +64,42 @@ std::vector<ListedGroup> ListedGroups(const fs::path& file) {
 TEST(StoredIconFile, EveryGroupOfTheFixtureProgramsEqualsWrestoolsUpToItsLastImage) {
     if (!HaveWrestool()) GTEST_SKIP() << "wrestool (Debian's icoutils) is not installed";
     int groups = 0;
+    std::vector<fs::path> files = {kFixtures / "large/system300.dll"};  // 300 groups of four, each with a PNG
     for (const char* folder : {"pe32", "pe64", "ne"}) {
-        for (const auto& entry : fs::directory_iterator(kFixtures / folder)) {
-            const fs::path file = entry.path();
-            SCOPED_TRACE(file.string());
-            const std::vector<ListedGroup> listed = ListedGroups(file);
-            ASSERT_EQ(listed.size(), win::ExtractIconA(0, file.c_str(), 0xFFFFFFFFu)) << "the same groups, in order";
-            for (size_t i = 0; i < listed.size(); ++i) {
-                SCOPED_TRACE(testing::Message() << "group " << i << " (" << listed[i].name << ")");
-                const Bytes ours = iconfile::StoredIconFileBytes(file.string(), static_cast<uint32_t>(i),
-                                                                 iconfile::SaveKind::Original);
-                ASSERT_GE(ours.size(), 6u);
-                // Ours ends with its last image: the last entry's offset and size reach the end.
-                const size_t images = ours[4] | ours[5] << 8;
-                ASSERT_GE(images, 1u);
-                const size_t last = 6 + 16 * (images - 1);
-                const auto u32 = [&](size_t at) {
-                    return size_t{ours[at]} | size_t{ours[at + 1]} << 8 | size_t{ours[at + 2]} << 16 | size_t{ours[at + 3]} << 24;
-                };
-                EXPECT_EQ(u32(last + 12) + u32(last + 8), ours.size());
-                // wrestool appends bytes after the last image (6 + 14 x n of them for a 32-bit
-                // program); up to there the files are the same. A group listed in several
-                // languages is the one of them that the platform's order takes.
-                bool same = false;
-                for (const std::string& language : listed[i].languages) {
-                    const Bytes theirs = Output("wrestool -x -t14 --name=" + listed[i].name +
-                                                (language.empty() ? "" : " --language=" + language) + " '" +
-                                                file.string() + "' 2>/dev/null");
-                    same = same || (theirs.size() > ours.size() && std::equal(ours.begin(), ours.end(), theirs.begin()));
-                }
-                EXPECT_TRUE(same) << "our " << ours.size() << " bytes are not wrestool's";
-                ++groups;
+        for (const auto& entry : fs::directory_iterator(kFixtures / folder)) files.push_back(entry.path());
+    }
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const std::vector<ListedGroup> listed = ListedGroups(file);
+        ASSERT_EQ(listed.size(), win::ExtractIconA(0, file.c_str(), 0xFFFFFFFFu)) << "the same groups, in order";
+        for (size_t i = 0; i < listed.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "group " << i << " (" << listed[i].name << ")");
+            const Bytes ours = iconfile::StoredIconFileBytes(file.string(), static_cast<uint32_t>(i),
+                                                             iconfile::SaveKind::Original);
+            ASSERT_GE(ours.size(), 6u);
+            // Ours ends with its last image: the last entry's offset and size reach the end.
+            const size_t images = ours[4] | ours[5] << 8;
+            ASSERT_GE(images, 1u);
+            const size_t last = 6 + 16 * (images - 1);
+            const auto u32 = [&](size_t at) {
+                return size_t{ours[at]} | size_t{ours[at + 1]} << 8 | size_t{ours[at + 2]} << 16 | size_t{ours[at + 3]} << 24;
+            };
+            EXPECT_EQ(u32(last + 12) + u32(last + 8), ours.size());
+            // wrestool appends bytes after the last image (6 + 14 x n of them for a 32-bit
+            // program); up to there the files are the same. A group listed in several
+            // languages is the one of them that the platform's order takes.
+            bool same = false;
+            for (const std::string& language : listed[i].languages) {
+                const Bytes theirs = Output("wrestool -x -t14 --name=" + listed[i].name +
+                                            (language.empty() ? "" : " --language=" + language) + " '" +
+                                            file.string() + "' 2>/dev/null");
+                same = same || (theirs.size() > ours.size() && std::equal(ours.begin(), ours.end(), theirs.begin()));
             }
+            EXPECT_TRUE(same) << "our " << ours.size() << " bytes are not wrestool's";
+            ++groups;
         }
     }
-    EXPECT_GT(groups, 300);
+    EXPECT_GT(groups, 600);
 }
 
 TEST(StoredIconFile, AnIconFileIsItsOwnImagesUnderADirectoryOfItsOwn) {

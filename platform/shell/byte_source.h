@@ -62,9 +62,10 @@ private:
     Bytes bytes_;
 };
 
-// A regular file, read piece by piece with pread as Source::Read asks. Nothing is mapped:
-// setting up and tearing down a mapping costs more than the few reads an icon needs, and a
-// mapped file that shrinks meanwhile would fault.
+// A regular file, looked up and opened once, for the reads of several calls: each call reads
+// it through a FileSource of its own, with budgets of its own. Nothing is mapped: setting up and
+// tearing down a mapping costs more than the few reads an icon needs, and a mapped file that
+// shrinks meanwhile would fault.
 //
 // The path is looked up once, following links, into a descriptor that only names what stands
 // there (O_PATH: nothing is opened, so a FIFO or device sees no open). That descriptor's fstat
@@ -72,23 +73,59 @@ private:
 // itself (its /proc/self/fd link, which names that very file, not the path again). A name
 // swapped for something else in between therefore changes nothing: what was checked is what is
 // read. Without /proc the file is opened by its path, without blocking, and read only if it is
-// still the file that was checked. Anything else (missing, empty, not a regular file) is a
-// source of size 0.
+// still the file that was checked. Anything else (missing, empty, not a regular file) is a file
+// of size 0.
+//
+// The calls over one file read the same directory blocks again and again (every icon group's
+// lookup walks the same resource tree), so pieces of one block (the directories' pieces; an
+// image mostly spans more) stay here, up to kKeptTotal bytes in all, and a later call takes them
+// without a system call. Its own account of what it reads is kept by its Source all the same.
+// For one thread at a time.
+class OpenFile {
+public:
+    explicit OpenFile(const char* path);
+    ~OpenFile();
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    uint64_t Size() const { return size_; }
+    // The bytes [offset, offset + length) of the file, read or kept; empty on failure. A copy
+    // that is not kept goes to *owner.
+    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner);
+
+private:
+    static constexpr size_t kKeptPiece = 4096;
+    static constexpr size_t kKeptTotal = 1024 * 1024;
+    struct Kept {
+        uint64_t offset;
+        size_t length;
+        std::unique_ptr<uint8_t[]> bytes;
+    };
+    int fd_ = -1;
+    uint64_t size_ = 0;
+    size_t keptTotal_ = 0;
+    std::vector<Kept> kept_;
+};
+
+// A regular file read piece by piece with pread as Source::Read asks: a file of its own opened
+// from a path, or an OpenFile shared with other calls (which must outlive this source).
 class FileSource : public Source {
 public:
     explicit FileSource(const char* path);
-    ~FileSource() override;
+    explicit FileSource(OpenFile& file) : file_(&file) {}
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 
-    uint64_t Size() const override { return size_; }
+    uint64_t Size() const override { return file_->Size(); }
 
 protected:
-    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override;
+    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override {
+        return file_->Fetch(offset, length, owner);
+    }
 
 private:
-    int fd_ = -1;
-    uint64_t size_ = 0;
+    std::unique_ptr<OpenFile> own_;
+    OpenFile* file_;
 };
 
 // Where an image or a resource lies in a source: [offset, offset + size); size 0 for none.

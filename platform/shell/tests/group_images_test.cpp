@@ -139,6 +139,42 @@ TEST(GroupImages, HoldsTheImageThatExtractIconTakesForEveryGroupOfEveryFixture) 
     EXPECT_GT(groups, 2000u);
 }
 
+// Groups read one after another through one opened file: each call gets the same images, the
+// same stored bytes and the same account of its work as a call through a file of its own, even
+// where the pieces it reads were kept from an earlier call, and a hostile file spends each call
+// alike.
+TEST(GroupImages, CallsThroughOneOpenedFileKeepTheImagesAndAccountsOfCallsOfTheirOwn) {
+    const auto same = [](const char* path, uint32_t groups) {
+        SCOPED_TRACE(path);
+        OpenFile opened(path);
+        for (uint32_t g = 0; g <= groups; ++g) {
+            SCOPED_TRACE("group " + std::to_string(g));
+            FileSource shared(opened), alone(path);
+            const StoredIcon a = GroupImages(shared, {false, g}, true), b = GroupImages(alone, {false, g}, true);
+            ASSERT_EQ(a.images.size(), b.images.size());
+            EXPECT_EQ(a.images.empty(), g == groups);
+            for (size_t i = 0; i < a.images.size(); ++i) {
+                ASSERT_EQ(a.images[i].stored.size, b.images[i].stored.size);
+                EXPECT_EQ(std::memcmp(a.images[i].stored.data, b.images[i].stored.data, a.images[i].stored.size), 0);
+                EXPECT_EQ(a.images[i].image.size, b.images[i].image.size);
+            }
+            EXPECT_EQ(shared.work().bytesRead, alone.work().bytesRead);
+            EXPECT_EQ(shared.work().entriesVisited, alone.work().entriesVisited);
+            EXPECT_EQ(shared.work().exhausted, alone.work().exhausted);
+        }
+    };
+    same(Fixture("large/system300.dll").c_str(), 300);
+    same(Fixture("large/large2000.dll").c_str(), 2000);
+    same(Fixture("ne/icons3.dll").c_str(), 3);
+    const test_icons::TempFile hostile(crafted::PeFile({.groups = 3, .images = 65535, .sharedLanguages = 2}), "hostile.dll");
+    OpenFile opened(hostile.path());
+    for (uint32_t g = 0; g < 3; ++g) {
+        FileSource shared(opened);
+        EXPECT_TRUE(GroupImages(shared, {false, g}, true).images.empty());
+        EXPECT_TRUE(shared.work().exhausted);
+    }
+}
+
 TEST(GroupImages, NoIconIsNoImage) {
     const test_icons::Bytes text = {'h', 'e', 'l', 'l', 'o', '\n'};
     MemorySource notAnIcon({text.data(), text.size()});
