@@ -3,6 +3,8 @@
 // file's first icon, and exits 0; a file without an icon exits 1 and writes nothing; a wrong
 // command line exits 2. It needs no display, no home folder and nothing of its own to write but
 // OUTPUT (and its temporary beside it), as GNOME's sandbox for thumbnailers allows.
+#include <malloc.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +45,11 @@ int main(int argc, char** argv) {
     }
     int size = 0;
     if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], &size)) return Usage();
+    // Every block from the heap, and the heap kept: a block that is freed (the decoder's rows,
+    // the decoded image) then serves the next one instead of the pages of a fresh mapping, each
+    // of which costs a page fault when first touched. A run lives a few milliseconds.
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const char* input = argv[3];
     const std::string output = argv[4];
 

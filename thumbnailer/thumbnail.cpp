@@ -50,7 +50,7 @@ std::vector<size_t> Preference(const StoredIcon& icon, int size) {
 
 bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
     win::icons::DecodedImage decoded;
-    if (!win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &budget})) return false;
+    if (!win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &budget, .once = true})) return false;
     const win::IconImage& icon = decoded.image;
     const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
     if (icon.width <= 0 || icon.height <= 0 || icon.colour.size() != count ||
@@ -94,27 +94,29 @@ Picture Enlarge(const Picture& picture, int factor) {
     return out;
 }
 
-// What each of `to` new pixels takes of `from` old ones along one axis: new pixel i covers the
-// old interval [i * from / to, (i + 1) * from / to), each old pixel weighted by the part of it
-// that lies inside, the weights of a new pixel summing to 1.
+// What each of `to` new pixels takes of `from` old ones along one axis, in whole units: old
+// pixel s spans [s * to, (s + 1) * to) and new pixel i spans [i * from, (i + 1) * from), so each
+// old pixel weighs the length of its part inside, and the weights of a new pixel sum to `from`.
 struct Tap {
     int source;
-    double weight;
+    uint32_t weight;
 };
 std::vector<std::vector<Tap>> Coverage(int from, int to) {
     std::vector<std::vector<Tap>> taps(static_cast<size_t>(to));
-    const double scale = static_cast<double>(from) / to;
     for (int i = 0; i < to; ++i) {
-        const double begin = i * scale, end = (i + 1) * scale;
-        for (int s = static_cast<int>(begin); s < from && s < end; ++s) {
-            const double inside = std::min<double>(end, s + 1) - std::max<double>(begin, s);
-            if (inside > 0) taps[static_cast<size_t>(i)].push_back({s, inside / scale});
+        const int64_t begin = int64_t{i} * from, end = begin + from;
+        for (int64_t s = begin / to; s < from && s * to < end; ++s) {
+            const int64_t inside = std::min(end, (s + 1) * to) - std::max(begin, s * to);
+            if (inside > 0) taps[static_cast<size_t>(i)].push_back({static_cast<int>(s), static_cast<uint32_t>(inside)});
         }
     }
     return taps;
 }
 
-// A larger picture made to fit `size` by area averaging, premultiplied by alpha.
+// A larger picture made to fit `size` by area averaging, premultiplied by alpha, in exact
+// integers: each new pixel's alpha is the mean alpha of the area it covers and its colour the
+// alpha-weighted mean colour there, both rounded to nearest. Made a new row at a time from its
+// old rows, each summed across once, so that nothing the size of the old picture is made.
 Picture Shrink(const Picture& picture, int size) {
     const int side = std::max(picture.width, picture.height);
     Picture out;
@@ -122,38 +124,62 @@ Picture Shrink(const Picture& picture, int size) {
     out.height = std::max(1, static_cast<int>((static_cast<int64_t>(picture.height) * size + side / 2) / side));
     const auto across = Coverage(picture.width, out.width);
     const auto down = Coverage(picture.height, out.height);
-    // Premultiplied rows, averaged across first, then down.
-    std::vector<double> narrow(static_cast<size_t>(out.width) * picture.height * 4, 0.0);
-    for (int y = 0; y < picture.height; ++y) {
-        const uint8_t* row = &picture.rgba[static_cast<size_t>(y) * picture.width * 4];
-        double* into = &narrow[static_cast<size_t>(y) * out.width * 4];
-        for (int x = 0; x < out.width; ++x) {
-            double sum[4] = {0, 0, 0, 0};
-            for (const Tap& tap : across[static_cast<size_t>(x)]) {
-                const uint8_t* p = row + tap.source * 4;
-                const double alpha = p[3] / 255.0 * tap.weight;
-                sum[0] += p[0] * alpha;
-                sum[1] += p[1] * alpha;
-                sum[2] += p[2] * alpha;
-                sum[3] += alpha;
-            }
-            std::memcpy(into + x * 4, sum, sizeof sum);
-        }
-    }
-    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    // The area of a new pixel in the units of the weights.
+    const uint64_t area = static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
+    const auto width = static_cast<size_t>(out.width);
+    std::vector<uint64_t> summed(width * 4), total(width * 4);
+    int summedRow = -1;
+    out.rgba.resize(width * static_cast<size_t>(out.height) * 4);
     for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            double sum[4] = {0, 0, 0, 0};
-            for (const Tap& tap : down[static_cast<size_t>(y)]) {
-                const double* p = &narrow[(static_cast<size_t>(tap.source) * out.width + x) * 4];
-                for (int c = 0; c < 4; ++c) sum[c] += p[c] * tap.weight;
+        std::fill(total.begin(), total.end(), 0);
+        for (const Tap& row : down[static_cast<size_t>(y)]) {
+            if (row.source != summedRow) {
+                // One old row summed across: each channel times alpha times weight, and alpha.
+                const uint8_t* pixels = &picture.rgba[static_cast<size_t>(row.source) * static_cast<size_t>(picture.width) * 4];
+                for (size_t x = 0; x < width; ++x) {
+                    uint64_t r = 0, g = 0, b = 0, a = 0;
+                    for (const Tap& tap : across[x]) {
+                        const uint8_t* p = pixels + static_cast<size_t>(tap.source) * 4;
+                        const uint64_t weighted = uint64_t{p[3]} * tap.weight;
+                        r += p[0] * weighted;
+                        g += p[1] * weighted;
+                        b += p[2] * weighted;
+                        a += weighted;
+                    }
+                    uint64_t* into = &summed[x * 4];
+                    into[0] = r;
+                    into[1] = g;
+                    into[2] = b;
+                    into[3] = a;
+                }
+                summedRow = row.source;
             }
-            uint8_t* p = &out.rgba[(static_cast<size_t>(y) * out.width + x) * 4];
-            const double alpha = std::min(1.0, sum[3]);
-            const auto channel = [](double v) { return static_cast<uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
-            for (int c = 0; c < 3; ++c) p[c] = alpha > 0 ? channel(sum[c] / sum[3]) : 0;
-            p[3] = channel(alpha * 255.0);
-            if (p[3] == 0) p[0] = p[1] = p[2] = 0;
+            for (size_t i = 0; i < width * 4; ++i) total[i] += summed[i] * row.weight;
+        }
+        // The means rounded to nearest, floor((2n + d) / 2d), through a reciprocal: a 64-bit
+        // division per channel took most of the time. For pictures of up to 4096 pixels a side
+        // the sums stay below 2^53, so they and 2n + d are exact doubles; the two roundings (of
+        // 1 / 2d and of the product) leave the quotient, below 512, off by less than 2^-42. A
+        // quotient that is not whole lies at least 1 / 2d (d below 2^33) below the next whole
+        // number, so adding 2^-36 lifts a whole quotient that came out a little low back to
+        // itself and no other past one: the floor is exact.
+        uint8_t* pixels = &out.rgba[static_cast<size_t>(y) * width * 4];
+        constexpr double kLift = 0x1p-36;
+        const double perArea = 1.0 / (2.0 * static_cast<double>(area));
+        for (size_t x = 0; x < width; ++x) {
+            const uint64_t* t = &total[x * 4];
+            uint8_t* p = pixels + x * 4;
+            const auto alpha = static_cast<uint64_t>(static_cast<double>(2 * t[3] + area) * perArea + kLift);
+            if (alpha == 0) {
+                std::memset(p, 0, 4);
+                continue;
+            }
+            const double perAlpha = 1.0 / (2.0 * static_cast<double>(t[3]));
+            for (int c = 0; c < 3; ++c) {
+                const auto mean = static_cast<uint64_t>(static_cast<double>(2 * t[c] + t[3]) * perAlpha + kLift);
+                p[c] = static_cast<uint8_t>(std::min<uint64_t>(255, mean));
+            }
+            p[3] = static_cast<uint8_t>(alpha);
         }
     }
     return out;

@@ -232,7 +232,7 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
 
     // A 32-bit image whose alpha is all zero has no alpha channel.
     const bool useAlpha = bits == 32 && (alpha ? alpha->Read(alphaBits) : alphaOf(alphaBits)) != 0;
-    out->image = scaled.TakeImage(useAlpha);
+    out->image = scaled.TakeImage(useAlpha, !to.once);
     out->blackAndWhite = blackAndWhite;
     return true;
 }

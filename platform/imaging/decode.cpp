@@ -75,7 +75,7 @@ bool DecodePngKept(Bytes image, DecodedImage* out, const DecodeTo& to) {
     ImageFacts facts;
     if (!PeekImage(image, &facts)) return false;
     const int32_t width = to.width > 0 ? to.width : facts.width, height = to.height > 0 ? to.height : facts.height;
-    const bool keepable = image.size <= kKeptStream && int64_t{width} * height <= kKeptPixels;
+    const bool keepable = !to.once && image.size <= kKeptStream && int64_t{width} * height <= kKeptPixels;
     auto& kept = Kept();
     for (size_t i = 0; keepable && i < kept.size(); ++i) {
         Decoded& d = *kept[i];

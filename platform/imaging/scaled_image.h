@@ -59,9 +59,9 @@ public:
     void MapColours(Convert convert) {
         for (uint32_t& c : image_.colour) c = convert(c);
     }
-    // The image made of the rows given, with its drawn view formed (win::FormDrawnView);
-    // alphaChannel says whether the colour's top byte is an alpha channel.
-    win::IconImage TakeImage(bool alphaChannel);
+    // The image made of the rows given, with its drawn view formed (win::FormDrawnView) unless
+    // drawnView is false; alphaChannel says whether the colour's top byte is an alpha channel.
+    win::IconImage TakeImage(bool alphaChannel, bool drawnView = true);
 
 private:
     // A run of positions along one axis: the first and how many.

@@ -25,7 +25,7 @@ bool Decode(Bytes image, DecodedImage* out, const DecodeTo& to, uint64_t* charge
     if (rows.SwapsRedAndBlue()) {
         scaled.MapColours([](uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu); });
     }
-    out->image = scaled.TakeImage(true);
+    out->image = scaled.TakeImage(true, !to.once);
     out->blackAndWhite = false;
     return true;
 }
