@@ -1,6 +1,7 @@
 // The thumbnailer as a file manager runs it: one process per file, process start included, at
-// 128 and 256 pixels, on a DLL of 2000 icons, one of 120, a DLL whose first icon holds a
-// 256-pixel PNG, and a 16-bit program; beside Debian's exe-thumbnailer (icoextract-thumbnailer)
+// 128 and 256 pixels, on a DLL of 300 icons shaped as a system DLL's (16, 32, 48 and a 256-pixel
+// PNG), a .NET program with a 256-pixel PNG icon, a 16-bit program, a DLL of 2000 icons, one of
+// 120 and a DLL whose first icon holds a 256-pixel PNG beside bitmaps; beside Debian's exe-thumbnailer (icoextract-thumbnailer)
 // on the same files and sizes, and beside a process that does nothing (/bin/true). Also the
 // thumbnailer on Linux libraries (ELF), which it refuses: what listing application/x-sharedlib
 // would cost for every library a file manager shows. Each figure is the median of its runs.
@@ -25,10 +26,12 @@ struct Case {
     std::string path;
 };
 const std::vector<Case> kFiles = {
+    {"system300", kFixtures + "/large/system300.dll"},
+    {"dotnet", kFixtures + "/pe32/dotnet.exe"},
+    {"ne16", kFixtures + "/ne/named.exe"},
     {"dll2000", kFixtures + "/large/large2000.dll"},
     {"dll120", kFixtures + "/pe32/icons120.dll"},
     {"png256", kFixtures + "/pe32/mixed.dll"},
-    {"ne16", kFixtures + "/ne/named.exe"},
 };
 const std::vector<Case> kLibraries = {
     {"libc", "/lib/x86_64-linux-gnu/libc.so.6"},

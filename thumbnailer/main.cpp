@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "thumbnailer/thumbnail.h"
 
@@ -54,12 +55,12 @@ int main(int argc, char** argv) {
     const std::string output = argv[4];
 
     win::icons::FileSource file(input);
-    thumbnail::Picture picture;
-    if (file.Size() == 0 || !thumbnail::MakeThumbnail(file, size, &picture)) {
+    std::vector<uint8_t> png;
+    if (file.Size() == 0 || !thumbnail::MakeThumbnailPng(file, size, &png)) {
         std::fprintf(stderr, "morvane-thumbnailer: %s: no icon\n", input);
         return 1;
     }
-    const std::string failed = thumbnail::WritePng(output, picture);
+    const std::string failed = thumbnail::WritePngStream(output, png);
     if (!failed.empty()) {
         std::fprintf(stderr, "morvane-thumbnailer: %s: %s\n", output.c_str(), failed.c_str());
         return 1;

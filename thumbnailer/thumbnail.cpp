@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <png.h>
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
-#include <csetjmp>
 #include <cstring>
+#include <memory>
 
 namespace thumbnail {
 
@@ -60,20 +62,32 @@ bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
     out->width = icon.width;
     out->height = icon.height;
     out->rgba.resize(count * 4);
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t c = icon.colour[i];
-        uint8_t alpha;
-        if (icon.alphaChannel) {
-            alpha = static_cast<uint8_t>(c >> 24);
-        } else {
-            alpha = !icon.andMask.empty() && icon.andMask[i] != 0 ? 0 : 255;
+    static_assert(std::endian::native == std::endian::little);
+    // 0xAARRGGBB to the bytes R, G, B, A, without a branch, so that the loop runs on vectors: a
+    // transparent pixel is stored black, so that its colour is nobody's business.
+    uint8_t* into = out->rgba.data();
+    const uint32_t* colour = icon.colour.data();
+    const auto rgba = [](uint32_t c, uint32_t alpha) {
+        const uint32_t shown = alpha == 0 ? 0u : 0xFFFFFFFFu;
+        const uint32_t v = (((c >> 16) & 0xFFu) | (c & 0x0000FF00u) | ((c & 0xFFu) << 16) | (alpha << 24)) & shown;
+        return v;
+    };
+    if (icon.alphaChannel) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t v = rgba(colour[i], colour[i] >> 24);
+            std::memcpy(into + i * 4, &v, 4);  // little-endian: R first
         }
-        uint8_t* p = &out->rgba[i * 4];
-        // A transparent pixel is stored black, so that its colour is nobody's business.
-        p[0] = alpha == 0 ? 0 : static_cast<uint8_t>(c >> 16);
-        p[1] = alpha == 0 ? 0 : static_cast<uint8_t>(c >> 8);
-        p[2] = alpha == 0 ? 0 : static_cast<uint8_t>(c);
-        p[3] = alpha;
+    } else if (icon.andMask.empty()) {
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t v = rgba(colour[i], 255);
+            std::memcpy(into + i * 4, &v, 4);
+        }
+    } else {
+        const uint8_t* mask = icon.andMask.data();
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t v = rgba(colour[i], mask[i] != 0 ? 0u : 255u);
+            std::memcpy(into + i * 4, &v, 4);
+        }
     }
     return true;
 }
@@ -113,19 +127,99 @@ std::vector<std::vector<Tap>> Coverage(int from, int to) {
     return taps;
 }
 
+// The pixel whose area sums (colours times alpha, and alpha, over an area of `area` units) are
+// t[0..3]: its alpha the mean alpha, its colour the alpha-weighted mean colour, each rounded to
+// nearest, floor((2n + d) / 2d), and transparent black when the alpha rounds to 0.
+//
+// The quotients go through reciprocals: a 64-bit division per channel took most of the time.
+// For pictures of up to 4096 pixels a side the sums stay below 2^53, so they and 2n + d are
+// exact doubles; the two roundings (of 1 / 2d and of the product) leave a quotient, below 512,
+// off by less than 2^-42. A quotient that is not whole lies at least 1 / 2d (d below 2^33)
+// below the next whole number, so adding 2^-36 lifts a whole quotient that came out a little
+// low back to itself and no other past one: the floor is exact.
+class Means {
+public:
+    explicit Means(uint64_t area) : area_(area), perArea_(1.0 / (2.0 * static_cast<double>(area))) {}
+    void Pixel(const uint64_t* t, uint8_t* p) const {
+        const auto alpha = static_cast<uint64_t>(static_cast<double>(2 * t[3] + area_) * perArea_ + kLift);
+        if (alpha == 0) {
+            std::memset(p, 0, 4);
+            return;
+        }
+        const double perAlpha = 1.0 / (2.0 * static_cast<double>(t[3]));
+        for (int c = 0; c < 3; ++c) {
+            const auto mean = static_cast<uint64_t>(static_cast<double>(2 * t[c] + t[3]) * perAlpha + kLift);
+            p[c] = static_cast<uint8_t>(std::min<uint64_t>(255, mean));
+        }
+        p[3] = static_cast<uint8_t>(alpha);
+    }
+
+private:
+    static constexpr double kLift = 0x1p-36;
+    uint64_t area_;
+    double perArea_;
+};
+
+// Shrinking by a whole factor k both ways (256 to 128 or 64, 48 to 16): each new pixel is the
+// k x k block under it, every old pixel weighing the same. Each old row is premultiplied into
+// 16-bit lanes (255 * 255 fits), then its blocks are summed into 32 bits (k * k * 255 * 255
+// stays below 2^32 up to k = 256), both in loops of plain lanes that the compiler runs on
+// vectors. The same means as the general way, in a small part of the time.
+Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
+    const auto width = static_cast<size_t>(out.width), stride = static_cast<size_t>(picture.width) * 4;
+    const auto factor = static_cast<size_t>(k);
+    const Means means(uint64_t{factor} * factor);
+    std::vector<uint16_t> premultiplied(stride);
+    std::vector<uint32_t> sums(width * 4);
+    out.rgba.resize(width * static_cast<size_t>(out.height) * 4);
+    for (int y = 0; y < out.height; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        for (size_t dy = 0; dy < factor; ++dy) {
+            const uint8_t* row = &picture.rgba[(static_cast<size_t>(y) * factor + dy) * stride];
+            uint16_t* pm = premultiplied.data();
+            for (size_t i = 0; i < stride; i += 4) {
+                const uint16_t a = row[i + 3];
+                pm[i] = static_cast<uint16_t>(row[i] * a);
+                pm[i + 1] = static_cast<uint16_t>(row[i + 1] * a);
+                pm[i + 2] = static_cast<uint16_t>(row[i + 2] * a);
+                pm[i + 3] = a;
+            }
+            uint32_t* into = sums.data();
+            for (size_t x = 0; x < width; ++x) {
+                const uint16_t* block = pm + x * factor * 4;
+                for (size_t j = 0; j < factor * 4; j += 4) {
+                    into[x * 4] += block[j];
+                    into[x * 4 + 1] += block[j + 1];
+                    into[x * 4 + 2] += block[j + 2];
+                    into[x * 4 + 3] += block[j + 3];
+                }
+            }
+        }
+        uint8_t* pixels = &out.rgba[static_cast<size_t>(y) * width * 4];
+        for (size_t x = 0; x < width; ++x) {
+            const uint64_t t[4] = {sums[x * 4], sums[x * 4 + 1], sums[x * 4 + 2], sums[x * 4 + 3]};
+            means.Pixel(t, pixels + x * 4);
+        }
+    }
+    return out;
+}
+
 // A larger picture made to fit `size` by area averaging, premultiplied by alpha, in exact
-// integers: each new pixel's alpha is the mean alpha of the area it covers and its colour the
-// alpha-weighted mean colour there, both rounded to nearest. Made a new row at a time from its
-// old rows, each summed across once, so that nothing the size of the old picture is made.
+// integers (see Means). Made a new row at a time from its old rows, each summed across once, so
+// that nothing the size of the old picture is made.
 Picture Shrink(const Picture& picture, int size) {
     const int side = std::max(picture.width, picture.height);
     Picture out;
     out.width = std::max(1, static_cast<int>((static_cast<int64_t>(picture.width) * size + side / 2) / side));
     out.height = std::max(1, static_cast<int>((static_cast<int64_t>(picture.height) * size + side / 2) / side));
+    const int k = picture.width / out.width;
+    if (k <= 256 && picture.width == out.width * k && picture.height == out.height * k) {
+        return ShrinkByBlocks(picture, k, std::move(out));
+    }
     const auto across = Coverage(picture.width, out.width);
     const auto down = Coverage(picture.height, out.height);
-    // The area of a new pixel in the units of the weights.
-    const uint64_t area = static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
+    // A new pixel's area in the units of the weights.
+    const Means means(static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height));
     const auto width = static_cast<size_t>(out.width);
     std::vector<uint64_t> summed(width * 4), total(width * 4);
     int summedRow = -1;
@@ -156,31 +250,8 @@ Picture Shrink(const Picture& picture, int size) {
             }
             for (size_t i = 0; i < width * 4; ++i) total[i] += summed[i] * row.weight;
         }
-        // The means rounded to nearest, floor((2n + d) / 2d), through a reciprocal: a 64-bit
-        // division per channel took most of the time. For pictures of up to 4096 pixels a side
-        // the sums stay below 2^53, so they and 2n + d are exact doubles; the two roundings (of
-        // 1 / 2d and of the product) leave the quotient, below 512, off by less than 2^-42. A
-        // quotient that is not whole lies at least 1 / 2d (d below 2^33) below the next whole
-        // number, so adding 2^-36 lifts a whole quotient that came out a little low back to
-        // itself and no other past one: the floor is exact.
         uint8_t* pixels = &out.rgba[static_cast<size_t>(y) * width * 4];
-        constexpr double kLift = 0x1p-36;
-        const double perArea = 1.0 / (2.0 * static_cast<double>(area));
-        for (size_t x = 0; x < width; ++x) {
-            const uint64_t* t = &total[x * 4];
-            uint8_t* p = pixels + x * 4;
-            const auto alpha = static_cast<uint64_t>(static_cast<double>(2 * t[3] + area) * perArea + kLift);
-            if (alpha == 0) {
-                std::memset(p, 0, 4);
-                continue;
-            }
-            const double perAlpha = 1.0 / (2.0 * static_cast<double>(t[3]));
-            for (int c = 0; c < 3; ++c) {
-                const auto mean = static_cast<uint64_t>(static_cast<double>(2 * t[c] + t[3]) * perAlpha + kLift);
-                p[c] = static_cast<uint8_t>(std::min<uint64_t>(255, mean));
-            }
-            p[3] = static_cast<uint8_t>(alpha);
-        }
+        for (size_t x = 0; x < width; ++x) means.Pixel(&total[x * 4], pixels + x * 4);
     }
     return out;
 }
@@ -213,46 +284,137 @@ bool MakeThumbnail(win::icons::Source& file, int size, Picture* out) {
 
 namespace {
 
-struct PngWriter {
-    png_structp png = nullptr;
-    png_infop info = nullptr;
-    ~PngWriter() { png_destroy_write_struct(&png, &info); }
-};
-
-void Append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+void PutBigEndian(std::vector<uint8_t>& out, uint32_t v) {
+    out.insert(out.end(), {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+                           static_cast<uint8_t>(v)});
 }
-void Flush(png_structp) {}
 
-// The PNG stream of `picture`, made whole in memory before any file is touched; false when
-// libpng fails.
+// Appends a chunk of `type` whose data is already in place at out[at ..]; its length goes
+// before it and its checksum (over type and data, the CRC-32 of the PNG standard) after it.
+void CloseChunk(std::vector<uint8_t>& out, size_t lengthAt) {
+    const size_t dataEnd = out.size();
+    const auto length = static_cast<uint32_t>(dataEnd - lengthAt - 8);
+    for (int i = 0; i < 4; ++i) out[lengthAt + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
+    PutBigEndian(out, crc32_gzip_refl(0, out.data() + lengthAt + 4, uint64_t{length} + 4));
+}
+
+size_t OpenChunk(std::vector<uint8_t>& out, const char* type) {
+    const size_t at = out.size();
+    out.insert(out.end(), 4, 0);
+    out.insert(out.end(), type, type + 4);
+    return at;
+}
+
+// An 8-bit RGBA PNG stream of width x height whose one IDAT chunk holds `compressed`.
+void AssemblePng(uint32_t width, uint32_t height, const uint8_t* compressed, size_t size, std::vector<uint8_t>* out) {
+    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out->clear();
+    out->reserve(sizeof kSignature + 25 + 12 + size + 12);
+    out->insert(out->end(), kSignature, kSignature + sizeof kSignature);
+    size_t chunk = OpenChunk(*out, "IHDR");
+    PutBigEndian(*out, width);
+    PutBigEndian(*out, height);
+    out->insert(out->end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, adaptive filters, no interlace
+    CloseChunk(*out, chunk);
+    chunk = OpenChunk(*out, "IDAT");
+    out->insert(out->end(), compressed, compressed + size);
+    CloseChunk(*out, chunk);
+    chunk = OpenChunk(*out, "IEND");
+    CloseChunk(*out, chunk);
+}
+
+// The PNG stream of `picture` (8-bit RGBA, one IDAT chunk), made whole in memory before any
+// file is touched; false when the deflate fails. Thumbnails are read back at once by the host,
+// which stores its own copy: the rows are left unfiltered (an icon is flat colours and
+// whole-pixel repeats, which deflate finds by itself) and deflated by ISA-L at its fastest level
+// into a zlib stream. Against libpng with zlib at level 3 this took a 256 x 256 thumbnail from
+// about a millisecond to a tenth of one, for files a few per cent larger.
 bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
-    PngWriter writer;
-    writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (writer.png == nullptr) return false;
-    writer.info = png_create_info_struct(writer.png);
-    if (writer.info == nullptr) return false;
-    std::vector<png_bytep> rows(static_cast<size_t>(picture.height));
-    for (int y = 0; y < picture.height; ++y) {
-        rows[static_cast<size_t>(y)] = const_cast<png_bytep>(&picture.rgba[static_cast<size_t>(y) * picture.width * 4]);
+    const auto width = static_cast<size_t>(picture.width), height = static_cast<size_t>(picture.height);
+    const size_t stride = width * 4 + 1;
+    if (width == 0 || height == 0 || height > (uint32_t{0xFFFFFFFF} - 1024) / stride / 2) return false;
+    const size_t total = stride * height;
+    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(total);
+    for (size_t y = 0; y < height; ++y) {
+        rows[y * stride] = 0;  // filter type None
+        std::memcpy(&rows[y * stride + 1], &picture.rgba[y * width * 4], width * 4);
     }
-    if (setjmp(png_jmpbuf(writer.png))) return false;
-    png_set_write_fn(writer.png, out, Append, Flush);
-    // Thumbnails are small and read back at once: a fast deflate level costs a few per cent of
-    // size and saves most of the time that the default level takes. Rows are left unfiltered:
-    // an icon is flat colours and whole-pixel repeats, which deflate finds by itself, and
-    // libpng's trial of every filter on every row took more time than all the rest of a run.
-    png_set_compression_level(writer.png, 3);
-    png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(picture.width),
-                 static_cast<png_uint_32>(picture.height), 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(writer.png, writer.info);
-    png_write_image(writer.png, rows.data());
-    png_write_end(writer.png, nullptr);
+    // Deflate never grows data by more than its stored blocks' headers (5 bytes each 64 KiB)
+    // and the zlib header and checksum. Left as it comes, the room's pages that the deflate
+    // does not reach are never touched.
+    const size_t room = total + total / 1024 + 256;
+    const auto compressed = std::make_unique_for_overwrite<uint8_t[]>(room);
+    isal_zstream stream;
+    isal_deflate_stateless_init(&stream);
+    stream.level = 1;
+    stream.gzip_flag = IGZIP_ZLIB;
+    stream.end_of_stream = 1;
+    stream.flush = NO_FLUSH;
+    stream.next_in = rows.get();
+    stream.avail_in = static_cast<uint32_t>(total);
+    stream.next_out = compressed.get();
+    stream.avail_out = static_cast<uint32_t>(room);
+    if (isal_deflate_stateless(&stream) != COMP_OK) return false;
+    AssemblePng(static_cast<uint32_t>(width), static_cast<uint32_t>(height), compressed.get(), stream.total_out, out);
     return true;
 }
+
+// The joined IDAT data of a PNG stream of 8-bit RGBA pixels without interlacing, and its size;
+// false for any other kind of PNG or a stream whose chunks do not lie whole inside it before
+// its IEND.
+bool RgbaPngData(Bytes image, uint32_t* width, uint32_t* height, std::vector<uint8_t>* data) {
+    if (!imaging::IsPng(image) || !image.Has(8, 25) || image.U32BigEndian(8) != 13 ||
+        std::memcmp(image.data + 12, "IHDR", 4) != 0) {
+        return false;
+    }
+    *width = image.U32BigEndian(16);
+    *height = image.U32BigEndian(20);
+    const uint8_t* kind = image.data + 24;  // depth, colour type, compression, filter, interlace
+    if (kind[0] != 8 || kind[1] != 6 || kind[2] != 0 || kind[3] != 0 || kind[4] != 0) return false;
+    data->clear();
+    for (uint64_t at = 8; image.Has(at, 12);) {
+        const uint64_t length = image.U32BigEndian(at);
+        if (!image.Has(at + 8, length + 4)) return false;
+        const uint8_t* type = image.data + at + 4;
+        if (std::memcmp(type, "IEND", 4) == 0) return !data->empty();
+        if (std::memcmp(type, "IDAT", 4) == 0) data->insert(data->end(), type + 4, type + 4 + length);
+        at += 12 + length;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* png) {
+    if (size < 1 || size > kMaxSize) return false;
+    const StoredIcon icon = win::icons::GroupImages(file, {false, 0});
+    if (file.spent()) return false;
+    for (size_t index : Preference(icon, size)) {
+        const Bytes image = icon.images[index].image;
+        ImageFacts facts;
+        win::icons::PeekImage(image, &facts);
+        const int side = std::max(facts.width, facts.height);
+        uint32_t width = 0, height = 0;
+        std::vector<uint8_t> data;
+        if (side <= size && size < 2 * side && RgbaPngData(image, &width, &height, &data)) {
+            // A PNG of the pixels that the thumbnail shows as they are: its compressed rows are
+            // the thumbnail's, once they have decoded whole, in a stream of their own.
+            win::icons::DecodedImage decoded;
+            if (win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &file, .once = true}) &&
+                static_cast<uint32_t>(decoded.image.width) == width && static_cast<uint32_t>(decoded.image.height) == height) {
+                AssemblePng(width, height, data.data(), data.size(), png);
+                return true;
+            }
+        } else {
+            Picture picture;
+            if (DecodePicture(image, file, &picture)) return EncodePng(Fit(picture, size), png);
+        }
+        if (file.spent()) return false;
+    }
+    return false;
+}
+
+namespace {
 
 bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     for (size_t done = 0; done < bytes.size();) {
@@ -306,9 +468,13 @@ std::string WriteIntoHostsFile(const std::string& path, const std::vector<uint8_
 }  // namespace
 
 std::string WritePng(const std::string& path, const Picture& picture) {
-    if (path.empty() || path.back() == '/') return "no file name";
     std::vector<uint8_t> png;
     if (!EncodePng(picture, &png)) return "cannot make the PNG stream";
+    return WritePngStream(path, png);
+}
+
+std::string WritePngStream(const std::string& path, const std::vector<uint8_t>& png) {
+    if (path.empty() || path.back() == '/') return "no file name";
     bool handled = false;
     const std::string intoHosts = WriteIntoHostsFile(path, png, &handled);
     if (handled) return intoHosts;

@@ -40,6 +40,12 @@ Picture Fit(const Picture& picture, int size);
 // none that can be drawn), or a budget of the call runs out.
 bool MakeThumbnail(win::icons::Source& file, int size, Picture* out);
 
+// The PNG stream (8-bit RGBA) of the thumbnail that MakeThumbnail draws. Where the image taken
+// is an 8-bit RGBA PNG without interlacing that fits as it is, the stream holds its own
+// compressed rows, once they have decoded whole: the same pixels, without drawing and deflating
+// them again. False as for MakeThumbnail.
+bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* png);
+
 // Writes `picture` as an 8-bit RGBA PNG file at `path`, the stream made whole in memory first.
 // Where `path` names nothing, or anything but an empty regular file, the PNG is written under a
 // fresh name in the same folder and renamed into place once whole, so that nothing is ever
@@ -49,5 +55,7 @@ bool MakeThumbnail(win::icons::Source& file, int size, Picture* out);
 // descriptor of that file): the PNG is written into it, and a failure leaves it empty again.
 // An empty string on success, else what failed.
 std::string WritePng(const std::string& path, const Picture& picture);
+// Writes the PNG stream `png` at `path` in the same way.
+std::string WritePngStream(const std::string& path, const std::vector<uint8_t>& png);
 
 }  // namespace thumbnail

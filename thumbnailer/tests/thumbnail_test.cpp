@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/shell/tests/crafted_files.h"
+#include "platform/shell/tests/icon_builders.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbnailer/thumbnail.h"
 
@@ -258,6 +261,101 @@ Picture ReadPng(const std::string& path) {
     p.rgba.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
     return p;
+}
+
+// A PNG stream read back with libpng as RGBA.
+Picture ReadPngBytes(const std::vector<uint8_t>& bytes) {
+    Picture p;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return p;
+    image.format = PNG_FORMAT_RGBA;
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    p.rgba.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+    return p;
+}
+
+// The joined data of a PNG stream's IDAT chunks.
+std::vector<uint8_t> IdatData(const uint8_t* png, size_t size) {
+    std::vector<uint8_t> data;
+    for (size_t at = 8; at + 12 <= size;) {
+        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::memcmp(png + at + 4, "IDAT", 4) == 0) data.insert(data.end(), png + at + 8, png + at + 8 + length);
+        at += 12 + length;
+    }
+    return data;
+}
+
+// The stream that the thumbnailer writes shows what MakeThumbnail draws; where the image taken is
+// an 8-bit RGBA PNG that fits as it is, the stream holds that image's own compressed rows, even
+// from many small chunks beside text chunks, with any filters; a PNG of another kind, or one
+// that must be drawn smaller, is drawn and deflated anew; a PNG whose rows do not decode whole
+// gives way to the group's next image, or to nothing.
+TEST(Thumbnail, APngThatFitsAsItIsKeepsItsOwnRowsAndEveryOtherIsDrawn) {
+    const auto same = [](Source& file, Source& again, int size, const Bytes* kept) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(thumbnail::MakeThumbnailPng(file, size, &png));
+        Picture drawn;
+        ASSERT_TRUE(thumbnail::MakeThumbnail(again, size, &drawn));
+        const Picture back = ReadPngBytes(png);
+        ASSERT_EQ(back.width, drawn.width);
+        ASSERT_EQ(back.height, drawn.height);
+        const std::vector<uint8_t> rows = IdatData(png.data(), png.size());
+        if (kept == nullptr) {
+            EXPECT_FALSE(rows.empty());
+            EXPECT_TRUE(back.rgba == drawn.rgba) << "the pixels differ";
+            return;
+        }
+        EXPECT_EQ(rows, IdatData(kept->data, kept->size)) << "not the image's own rows";
+        // The image's own pixels, which the drawing stores black where they are transparent.
+        EXPECT_TRUE(back.rgba == ReadPngBytes(std::vector<uint8_t>(kept->data, kept->data + kept->size)).rgba);
+        int differ = 0;
+        for (size_t i = 0; i < back.rgba.size(); i += 4) {
+            const bool same = back.rgba[i + 3] == 0 ? drawn.rgba[i + 3] == 0 : std::memcmp(&back.rgba[i], &drawn.rgba[i], 4) == 0;
+            differ += same ? 0 : 1;
+        }
+        EXPECT_EQ(differ, 0) << "pixels that show differ from the drawing";
+    };
+    {
+        SCOPED_TRACE("dotnet.exe");
+        FileSource file(Fixture("pe32/dotnet.exe").c_str());
+        const StoredIcon icon = win::icons::GroupImages(file, {false, 0});
+        ASSERT_EQ(icon.images.size(), 4u);
+        const Bytes png256 = icon.images[3].image;
+        for (int size : {256, 300, 511, 128, 48, 512}) {
+            SCOPED_TRACE(size);
+            FileSource a(Fixture("pe32/dotnet.exe").c_str()), b(Fixture("pe32/dotnet.exe").c_str());
+            same(a, b, size, size >= 256 && size < 512 ? &png256 : nullptr);
+        }
+    }
+    const struct {
+        const char* what;
+        crafted::PngShape shape;
+        bool kept;
+    } cases[] = {
+        {"RGBA, one-byte chunks, texts, Paeth", {.width = 40, .height = 24, .texts = 2, .textBytes = 100, .idatBytes = 1, .filter = 4}, true},
+        {"RGBA, average", {.width = 48, .height = 48, .filter = 3}, true},
+        {"RGB", {.width = 48, .height = 48, .alpha = false}, false},
+        {"grey", {.width = 48, .height = 48, .grey = true}, false},
+        {"16-bit", {.width = 48, .height = 48, .sixteenBits = true}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const crafted::Bytes stream = crafted::PngStream(c.shape);
+        const test_icons::TempFile file(crafted::IconFileOf(stream), "icon.ico");
+        const Bytes streamBytes{stream.data(), stream.size()};
+        FileSource a(file.path()), b(file.path());
+        same(a, b, 48, c.kept ? &streamBytes : nullptr);
+    }
+    // Rows cut short: the image does not decode, and the file has no other.
+    crafted::Bytes stream = crafted::PngStream({.width = 48, .height = 48});
+    stream.resize(stream.size() / 2);
+    const test_icons::TempFile cut(crafted::IconFileOf(stream), "cut.ico");
+    FileSource file(cut.path());
+    std::vector<uint8_t> png;
+    EXPECT_FALSE(thumbnail::MakeThumbnailPng(file, 48, &png));
 }
 
 std::vector<std::string> Names(const std::string& folder) {
