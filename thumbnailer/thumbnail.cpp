@@ -9,6 +9,10 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
+#if MORVANE_SIMD && defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
@@ -141,15 +145,18 @@ class Means {
 public:
     explicit Means(uint64_t area) : area_(area), perArea_(1.0 / (2.0 * static_cast<double>(area))) {}
     void Pixel(const uint64_t* t, uint8_t* p) const {
-        const auto alpha = static_cast<uint64_t>(static_cast<double>(2 * t[3] + area_) * perArea_ + kLift);
+        // Through signed integers, whose conversion to double is one instruction: every value
+        // here is below 2^53.
+        const auto exact = [](uint64_t v) { return static_cast<double>(static_cast<int64_t>(v)); };
+        const auto alpha = static_cast<int64_t>(exact(2 * t[3] + area_) * perArea_ + kLift);
         if (alpha == 0) {
             std::memset(p, 0, 4);
             return;
         }
-        const double perAlpha = 1.0 / (2.0 * static_cast<double>(t[3]));
+        const double perAlpha = 1.0 / (2.0 * exact(t[3]));
         for (int c = 0; c < 3; ++c) {
-            const auto mean = static_cast<uint64_t>(static_cast<double>(2 * t[c] + t[3]) * perAlpha + kLift);
-            p[c] = static_cast<uint8_t>(std::min<uint64_t>(255, mean));
+            const auto mean = static_cast<int64_t>(exact(2 * t[c] + t[3]) * perAlpha + kLift);
+            p[c] = static_cast<uint8_t>(std::min<int64_t>(255, mean));
         }
         p[3] = static_cast<uint8_t>(alpha);
     }
@@ -204,6 +211,63 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
     return out;
 }
 
+#if MORVANE_SIMD && defined(__SSE2__)
+// Halving both ways, the case of a 256-pixel image at 128 (and of 32 at 16, 96 at 48), on the
+// SSE2 that every x86-64 processor has: the blocks' sums exactly as ShrinkByBlocks makes them,
+// two new pixels at a time from 16 bytes of each old row. Each old pixel goes to 16-bit lanes
+// and is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; the four of a
+// block are added in 32 bits.
+Picture HalveSse2(const Picture& picture, Picture out) {
+    const auto width = static_cast<size_t>(out.width), stride = static_cast<size_t>(picture.width) * 4;
+    const Means means(4);
+    std::vector<uint32_t> sums(width * 4 + 4);
+    out.rgba.resize(width * static_cast<size_t>(out.height) * 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i alphaLanes = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+    // Two old pixels in 16-bit lanes, each channel times the pixel's alpha, the alpha times 1.
+    const auto premultiplied = [&](__m128i two) {
+        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
+        return _mm_mullo_epi16(two, _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaLanes));
+    };
+    // The 32-bit sums of the two pixels of each half of `a` and `b`: the new pixel of each.
+    const auto block = [&](__m128i a, __m128i b) {
+        const __m128i left = _mm_add_epi32(_mm_unpacklo_epi16(a, zero), _mm_unpackhi_epi16(a, zero));
+        const __m128i right = _mm_add_epi32(_mm_unpacklo_epi16(b, zero), _mm_unpackhi_epi16(b, zero));
+        return _mm_add_epi32(left, right);
+    };
+    for (size_t y = 0; y < static_cast<size_t>(out.height); ++y) {
+        const uint8_t* top = &picture.rgba[2 * y * stride];
+        const uint8_t* bottom = top + stride;
+        size_t x = 0;
+        for (; x + 2 <= width; x += 2) {
+            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x * 8));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x * 8));
+            const __m128i first = block(premultiplied(_mm_unpacklo_epi8(t, zero)), premultiplied(_mm_unpacklo_epi8(b, zero)));
+            const __m128i second = block(premultiplied(_mm_unpackhi_epi8(t, zero)), premultiplied(_mm_unpackhi_epi8(b, zero)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4]), first);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4 + 4]), second);
+        }
+        for (; x < width; ++x) {  // an odd last pixel
+            uint32_t* into = &sums[x * 4];
+            std::fill(into, into + 4, 0u);
+            for (const uint8_t* row : {top, bottom}) {
+                for (const uint8_t* p = row + x * 8; p < row + x * 8 + 8; p += 4) {
+                    for (int c = 0; c < 3; ++c) into[c] += uint32_t{p[c]} * p[3];
+                    into[3] += p[3];
+                }
+            }
+        }
+        uint8_t* pixels = &out.rgba[y * width * 4];
+        for (size_t i = 0; i < width; ++i) {
+            const uint64_t t[4] = {sums[i * 4], sums[i * 4 + 1], sums[i * 4 + 2], sums[i * 4 + 3]};
+            means.Pixel(t, pixels + i * 4);
+        }
+    }
+    return out;
+}
+#endif
+
 // A larger picture made to fit `size` by area averaging, premultiplied by alpha, in exact
 // integers (see Means). Made a new row at a time from its old rows, each summed across once, so
 // that nothing the size of the old picture is made.
@@ -214,6 +278,9 @@ Picture Shrink(const Picture& picture, int size) {
     out.height = std::max(1, static_cast<int>((static_cast<int64_t>(picture.height) * size + side / 2) / side));
     const int k = picture.width / out.width;
     if (k <= 256 && picture.width == out.width * k && picture.height == out.height * k) {
+#if MORVANE_SIMD && defined(__SSE2__)
+        if (k == 2) return HalveSse2(picture, std::move(out));
+#endif
         return ShrinkByBlocks(picture, k, std::move(out));
     }
     const auto across = Coverage(picture.width, out.width);

@@ -179,7 +179,8 @@ TEST(Thumbnail, AveragingDownGivesEachNewPixelTheMeansOfTheAreaItCovers) {
     };
     const struct {
         int width, height, size;
-    } cases[] = {{256, 256, 128}, {256, 256, 48}, {256, 256, 100}, {48, 48, 32}, {40, 24, 20}, {7, 3, 2},
+    } cases[] = {{256, 256, 128}, {50, 50, 25}, {64, 32, 32}, {256, 256, 64}, {256, 256, 48}, {256, 256, 100},
+                 {48, 48, 32}, {40, 24, 20}, {7, 3, 2},
                  {1024, 1024, 255}, {1024, 1000, 256}, {300, 5, 1}, {3, 1000, 999}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.size);
