@@ -54,15 +54,24 @@ std::vector<size_t> Preference(const StoredIcon& icon, int size) {
     return order;
 }
 
-bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
-    win::icons::DecodedImage decoded;
-    if (!win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &budget, .once = true})) return false;
-    const win::IconImage& icon = decoded.image;
+namespace {
+
+// Decodes an image for the thumbnail: once, at its own size, against the call's budgets.
+bool DecodeOnce(Bytes image, win::icons::Source& budget, win::icons::DecodedImage* decoded) {
+    return win::icons::DecodeImage(image, decoded, {.width = 0, .height = 0, .budget = &budget, .once = true});
+}
+
+// Whether a decoded image holds what its size says.
+bool Whole(const win::IconImage& icon) {
     const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
-    if (icon.width <= 0 || icon.height <= 0 || icon.colour.size() != count ||
-        (!icon.andMask.empty() && icon.andMask.size() != count)) {
-        return false;
-    }
+    return icon.width > 0 && icon.height > 0 && icon.colour.size() == count &&
+           (icon.andMask.empty() || icon.andMask.size() == count);
+}
+
+// A decoded image as a picture.
+bool ToPicture(const win::IconImage& icon, Picture* out) {
+    const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
+    if (!Whole(icon)) return false;
     out->width = icon.width;
     out->height = icon.height;
     out->rgba.resize(count * 4);
@@ -96,6 +105,13 @@ bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
     return true;
 }
 
+}  // namespace
+
+bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
+    win::icons::DecodedImage decoded;
+    return DecodeOnce(image, budget, &decoded) && ToPicture(decoded.image, out);
+}
+
 namespace {
 
 // Each pixel repeated as a square of factor x factor.
@@ -103,11 +119,19 @@ Picture Enlarge(const Picture& picture, int factor) {
     Picture out;
     out.width = picture.width * factor;
     out.height = picture.height * factor;
-    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-    for (int y = 0; y < out.height; ++y) {
-        const uint8_t* source = &picture.rgba[static_cast<size_t>(y / factor) * picture.width * 4];
-        uint8_t* row = &out.rgba[static_cast<size_t>(y) * out.width * 4];
-        for (int x = 0; x < out.width; ++x) std::memcpy(row + x * 4, source + (x / factor) * 4, 4);
+    const auto f = static_cast<size_t>(factor), width = static_cast<size_t>(picture.width);
+    const size_t rowBytes = static_cast<size_t>(out.width) * 4;
+    out.rgba.resize(rowBytes * static_cast<size_t>(out.height));
+    // Each new row made once, pixel by pixel as whole words, and copied for the rest of its square.
+    for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+        const uint8_t* source = &picture.rgba[y * width * 4];
+        uint8_t* row = &out.rgba[y * f * rowBytes];
+        for (size_t x = 0; x < width; ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, source + x * 4, 4);
+            for (size_t i = 0; i < f; ++i) std::memcpy(row + (x * f + i) * 4, &pixel, 4);
+        }
+        for (size_t i = 1; i < f; ++i) std::memcpy(row + i * rowBytes, row, rowBytes);
     }
     return out;
 }
@@ -216,9 +240,10 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
 // SSE2 that every x86-64 processor has: the blocks' sums exactly as ShrinkByBlocks makes them,
 // two new pixels at a time from 16 bytes of each old row. Each old pixel goes to 16-bit lanes
 // and is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; the four of a
-// block are added in 32 bits.
-Picture HalveSse2(const Picture& picture, Picture out) {
-    const auto width = static_cast<size_t>(out.width), stride = static_cast<size_t>(picture.width) * 4;
+// block are added in 32 bits. `pixels` are `oldWidth` pixels a row of 4 bytes, alpha last: R, G,
+// B as a picture holds them, or B, G, R (`bgra`) as a decoded image's words lie in memory.
+Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
+    const auto width = static_cast<size_t>(out.width), stride = static_cast<size_t>(oldWidth) * 4;
     const Means means(4);
     std::vector<uint32_t> sums(width * 4 + 4);
     out.rgba.resize(width * static_cast<size_t>(out.height) * 4);
@@ -237,7 +262,7 @@ Picture HalveSse2(const Picture& picture, Picture out) {
         return _mm_add_epi32(left, right);
     };
     for (size_t y = 0; y < static_cast<size_t>(out.height); ++y) {
-        const uint8_t* top = &picture.rgba[2 * y * stride];
+        const uint8_t* top = pixels + 2 * y * stride;
         const uint8_t* bottom = top + stride;
         size_t x = 0;
         for (; x + 2 <= width; x += 2) {
@@ -258,10 +283,11 @@ Picture HalveSse2(const Picture& picture, Picture out) {
                 }
             }
         }
-        uint8_t* pixels = &out.rgba[y * width * 4];
+        uint8_t* row = &out.rgba[y * width * 4];
+        const size_t red = bgra ? 2 : 0, blue = bgra ? 0 : 2;
         for (size_t i = 0; i < width; ++i) {
-            const uint64_t t[4] = {sums[i * 4], sums[i * 4 + 1], sums[i * 4 + 2], sums[i * 4 + 3]};
-            means.Pixel(t, pixels + i * 4);
+            const uint64_t t[4] = {sums[i * 4 + red], sums[i * 4 + 1], sums[i * 4 + blue], sums[i * 4 + 3]};
+            means.Pixel(t, row + i * 4);
         }
     }
     return out;
@@ -279,7 +305,7 @@ Picture Shrink(const Picture& picture, int size) {
     const int k = picture.width / out.width;
     if (k <= 256 && picture.width == out.width * k && picture.height == out.height * k) {
 #if MORVANE_SIMD && defined(__SSE2__)
-        if (k == 2) return HalveSse2(picture, std::move(out));
+        if (k == 2) return HalveSse2(picture.rgba.data(), picture.width, false, std::move(out));
 #endif
         return ShrinkByBlocks(picture, k, std::move(out));
     }
@@ -331,6 +357,30 @@ Picture Fit(const Picture& picture, int size) {
     const int factor = size / side;
     return factor == 1 ? picture : Enlarge(picture, factor);
 }
+
+namespace {
+
+// A decoded image brought to fit `size`, as Fit brings its picture. An image with an alpha
+// channel that is halved is halved from its decoded words, without a picture of its own size.
+bool FitDecoded(const win::IconImage& icon, int size, Picture* out) {
+    if (!Whole(icon)) return false;
+#if MORVANE_SIMD && defined(__SSE2__)
+    const int side = std::max(icon.width, icon.height);
+    Picture half;
+    half.width = std::max(1, static_cast<int>((static_cast<int64_t>(icon.width) * size + side / 2) / side));
+    half.height = std::max(1, static_cast<int>((static_cast<int64_t>(icon.height) * size + side / 2) / side));
+    if (icon.alphaChannel && side > size && icon.width == 2 * half.width && icon.height == 2 * half.height) {
+        *out = HalveSse2(reinterpret_cast<const uint8_t*>(icon.colour.data()), icon.width, true, std::move(half));
+        return true;
+    }
+#endif
+    Picture picture;
+    if (!ToPicture(icon, &picture)) return false;
+    *out = Fit(picture, size);
+    return true;
+}
+
+}  // namespace
 
 bool MakeThumbnail(win::icons::Source& file, int size, Picture* out) {
     if (size < 1 || size > kMaxSize) return false;
@@ -395,7 +445,7 @@ void AssemblePng(uint32_t width, uint32_t height, const uint8_t* compressed, siz
 // which stores its own copy: the rows are left unfiltered (an icon is flat colours and
 // whole-pixel repeats, which deflate finds by itself) and deflated by ISA-L at its fastest level
 // into a zlib stream. Against libpng with zlib at level 3 this took a 256 x 256 thumbnail from
-// about a millisecond to a tenth of one, for files a few per cent larger.
+// about a millisecond to a twentieth of one.
 bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
     const auto width = static_cast<size_t>(picture.width), height = static_cast<size_t>(picture.height);
     const size_t stride = width * 4 + 1;
@@ -413,7 +463,9 @@ bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
     const auto compressed = std::make_unique_for_overwrite<uint8_t[]>(room);
     isal_zstream stream;
     isal_deflate_stateless_init(&stream);
-    stream.level = 1;
+    // Level 0: in a run of its own, the first deflate at level 1 took 200 us more (its larger
+    // state's pages), for a stream of about half the size; a thumbnail is a few kilobytes either way.
+    stream.level = 0;
     stream.gzip_flag = IGZIP_ZLIB;
     stream.end_of_stream = 1;
     stream.flush = NO_FLUSH;
@@ -467,14 +519,15 @@ bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* 
             // A PNG of the pixels that the thumbnail shows as they are: its compressed rows are
             // the thumbnail's, once they have decoded whole, in a stream of their own.
             win::icons::DecodedImage decoded;
-            if (win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &file, .once = true}) &&
+            if (DecodeOnce(image, file, &decoded) &&
                 static_cast<uint32_t>(decoded.image.width) == width && static_cast<uint32_t>(decoded.image.height) == height) {
                 AssemblePng(width, height, data.data(), data.size(), png);
                 return true;
             }
         } else {
-            Picture picture;
-            if (DecodePicture(image, file, &picture)) return EncodePng(Fit(picture, size), png);
+            win::icons::DecodedImage decoded;
+            Picture fitted;
+            if (DecodeOnce(image, file, &decoded) && FitDecoded(decoded.image, size, &fitted)) return EncodePng(fitted, png);
         }
         if (file.spent()) return false;
     }

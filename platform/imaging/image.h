@@ -34,8 +34,8 @@ struct DecodedImage {
 // How to decode: at the image's own size (width and height 0) or scaled to width x height as it
 // is decoded, and the call whose inflate budget a PNG image's rows count against, if any.
 // `once` is for a caller that only reads the colour and the AND mask, once (a thumbnailer): the
-// drawn view (pixels and mask) is left empty, and the decode is neither kept for later calls nor
-// taken from them.
+// drawn view (pixels and mask) is left empty, a PNG image's AND mask too (its alpha says all),
+// and the decode is neither kept for later calls nor taken from them.
 struct DecodeTo {
     int32_t width = 0;
     int32_t height = 0;

@@ -51,7 +51,7 @@ std::vector<ScaledImage::Run> ScaledImage::AxisRuns(int32_t from, int32_t to) {
     return runs;
 }
 
-ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, bool keepMask)
     : same_(sourceWidth == width && sourceHeight == height), sourceWidth_(sourceWidth), sourceHeight_(sourceHeight) {
     image_.width = width;
     image_.height = height;
@@ -59,7 +59,11 @@ ScaledImage::ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
     if (same_) {
         // The rows are taken where they belong; any that never comes stays black and shown.
         image_.colour.assign(count, 0);
-        image_.andMask.assign(count, 0);
+        if (keepMask) {
+            image_.andMask.assign(count, 0);
+        } else {
+            maskScratch_.resize(static_cast<size_t>(width));
+        }
         return;
     }
     // Every target pixel starts as all ones, which AND leaves to its sources.

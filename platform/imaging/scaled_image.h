@@ -21,13 +21,19 @@ namespace imaging {
 
 class ScaledImage {
 public:
-    ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height);
+    // keepMask false (at the same size only) makes an image without its AND mask: the rows'
+    // masks are written to one row of scratch and dropped, for a caller that reads the colour's
+    // alpha alone.
+    ScaledImage(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height, bool keepMask = true);
     // Whether the target has the source's size: rows are then taken as they come.
     bool SameSize() const { return same_; }
     // At the same size: target row y's colours and AND mask, for a decoder that makes the row in
     // place (in place of Row).
     uint32_t* ColourRow(int32_t y) { return image_.colour.data() + static_cast<size_t>(y) * static_cast<size_t>(image_.width); }
-    uint8_t* MaskRow(int32_t y) { return image_.andMask.data() + static_cast<size_t>(y) * static_cast<size_t>(image_.width); }
+    uint8_t* MaskRow(int32_t y) {
+        if (image_.andMask.empty()) return maskScratch_.data();
+        return image_.andMask.data() + static_cast<size_t>(y) * static_cast<size_t>(image_.width);
+    }
     // Source row y (0 at the top) of sourceWidth colours (0xAARRGGBB) and AND-mask values (0 or
     // 1); the rows come in order, each once.
     void Row(int32_t y, const uint32_t* colour, const uint8_t* andMask);
@@ -87,6 +93,7 @@ private:
     std::vector<Run> columns_;     // by target column: its source columns
     std::vector<Run> targetRows_;  // by source row: the target rows that take it
     std::vector<uint32_t> colourRow_;
+    std::vector<uint8_t> maskScratch_;  // the row that a mask not kept is written to
     std::vector<uint8_t> maskRow_;
     win::IconImage image_;
 };

@@ -331,6 +331,12 @@ TEST(Thumbnail, APngThatFitsAsItIsKeepsItsOwnRowsAndEveryOtherIsDrawn) {
             same(a, b, size, size >= 256 && size < 512 ? &png256 : nullptr);
         }
     }
+    // Halved: a 32-bit bitmap with alpha (48 at 24) and an 8-bit one with its AND mask (32 at 16).
+    for (const char* name : {"ico/big48.ico", "ico/c256_32.ico"}) {
+        SCOPED_TRACE(name);
+        FileSource a(Fixture(name).c_str()), b(Fixture(name).c_str());
+        same(a, b, std::string(name) == "ico/big48.ico" ? 24 : 16, nullptr);
+    }
     const struct {
         const char* what;
         crafted::PngShape shape;

@@ -100,6 +100,13 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
             imaging::DecodedImage image;
             ASSERT_TRUE(imaging::DecodePngImage({png.data(), png.size()}, &image));
             ASSERT_EQ(image.image.colour, expected);
+            EXPECT_EQ(image.image.andMask.size(), expected.size());
+            // Decoded for once: the same colours, and neither the AND mask nor the drawn view.
+            imaging::DecodedImage once;
+            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &once, {.once = true}));
+            EXPECT_EQ(once.image.colour, expected);
+            EXPECT_TRUE(once.image.alphaChannel);
+            EXPECT_TRUE(once.image.andMask.empty() && once.image.pixels.empty() && once.image.mask.empty());
             ++decoded;
         }
     }
