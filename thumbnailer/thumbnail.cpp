@@ -519,7 +519,7 @@ bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* 
             // A PNG of the pixels that the thumbnail shows as they are: its compressed rows are
             // the thumbnail's, once they have decoded whole, in a stream of their own.
             win::icons::DecodedImage decoded;
-            if (DecodeOnce(image, file, &decoded) &&
+            if (win::icons::DecodeImage(image, &decoded, {.budget = &file, .once = true, .checkOnly = true}) &&
                 static_cast<uint32_t>(decoded.image.width) == width && static_cast<uint32_t>(decoded.image.height) == height) {
                 AssemblePng(width, height, data.data(), data.size(), png);
                 return true;

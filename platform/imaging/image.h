@@ -36,11 +36,16 @@ struct DecodedImage {
 // `once` is for a caller that only reads the colour and the AND mask, once (a thumbnailer): the
 // drawn view (pixels and mask) is left empty, a PNG image's AND mask too (its alpha says all),
 // and the decode is neither kept for later calls nor taken from them.
+// `checkOnly` (with `once`, for a PNG image; a bitmap is decoded as for once) only finds out
+// whether the image decodes whole, within the budget: its rows are inflated and unfiltered as
+// for a picture, and nothing is made of them (the image has its size and no pixels), for a
+// caller that passes the stream on as it is.
 struct DecodeTo {
     int32_t width = 0;
     int32_t height = 0;
     Budget* budget = nullptr;
     bool once = false;
+    bool checkOnly = false;
 };
 // Decodes a bitmap or PNG image; false when it is not a whole, usable image or the budget is
 // spent. The same bytes decoded to the same size again are taken from the last few decodes of

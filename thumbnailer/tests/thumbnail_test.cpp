@@ -363,6 +363,11 @@ TEST(Thumbnail, APngThatFitsAsItIsKeepsItsOwnRowsAndEveryOtherIsDrawn) {
     FileSource file(cut.path());
     std::vector<uint8_t> png;
     EXPECT_FALSE(thumbnail::MakeThumbnailPng(file, 48, &png));
+    // Whole chunks, every row with a filter type that does not exist: an RGBA PNG of the size
+    // asked, whose rows are checked, not passed on.
+    const test_icons::TempFile badFilter(crafted::IconFileOf(crafted::PngStream({.width = 48, .height = 48, .filter = 5})), "filter.ico");
+    FileSource filtered(badFilter.path());
+    EXPECT_FALSE(thumbnail::MakeThumbnailPng(filtered, 48, &png));
 }
 
 std::vector<std::string> Names(const std::string& folder) {

@@ -18,6 +18,16 @@ bool Decode(Bytes image, DecodedImage* out, const DecodeTo& to, uint64_t* charge
                                      to.budget, &format);
     if (idat == 0) return false;
     *charged = format.FilteredBytes();
+    if (to.checkOnly) {
+        RowReader rows(format, nullptr, ChosenUnfilterKernels());
+        if (rows.BytesLeft() == 0 || !InflateRows(image, idat, rows)) return false;
+        out->image = {};
+        out->image.width = facts.width;
+        out->image.height = facts.height;
+        out->image.alphaChannel = true;
+        out->blackAndWhite = false;
+        return true;
+    }
     // A decode for once is read by its colour's alpha alone: a PNG image always has one.
     ScaledImage scaled(facts.width, facts.height, to.width > 0 ? to.width : facts.width,
                        to.height > 0 ? to.height : facts.height, !to.once);

@@ -15,7 +15,7 @@ RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels
     // Rows straight from their bytes when shrinking or enlarging 8-bit RGB(A): AND works byte by
     // byte, so the bytes' order can be put right once the picture is made. At the image's own
     // size each pixel is taken once anyway, so the rows are expanded.
-    const bool plain = !f.interlaced && f.bitDepth == 8 && !scaled->SameSize();
+    const bool plain = scaled != nullptr && !f.interlaced && f.bitDepth == 8 && !scaled->SameSize();
     wordsToScaling_ = plain && f.colourType == kRgbAlpha;
     rgbToScaling_ = plain && f.colourType == kRgb && !f.key;
     // Each row with the slack that the unfilter kernels may use.
@@ -23,7 +23,7 @@ RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels
     prior_.resize(widest);
     current_.resize(static_cast<size_t>(std::max(1, kernels.paethRowsTogether)));
     for (std::vector<uint8_t>& row : current_) row.resize(widest);
-    if (f.interlaced) whole_.resize(size_t{f.width} * f.height);
+    if (f.interlaced && scaled != nullptr) whole_.resize(size_t{f.width} * f.height);
     StartPass();
 }
 
@@ -101,6 +101,7 @@ void RowReader::TakePaethRows(const uint8_t* rows, int count) {
 }
 
 void RowReader::EmitRow(const uint8_t* unfiltered) {
+    if (scaled_ == nullptr) return;  // only checking
     const uint32_t y = pass_.y0 + row_ * pass_.dy;
     if (!f_.interlaced) {
         if (scaled_->SameSize()) {
@@ -126,7 +127,7 @@ void RowReader::NextRow() {
         ++passIndex_;
         StartPass();
     }
-    if (left_ == 0 && f_.interlaced) {
+    if (left_ == 0 && f_.interlaced && scaled_ != nullptr) {
         for (uint32_t r = 0; r < f_.height; ++r) ToScaling(r, whole_.data() + size_t{r} * f_.width);
     }
 }

@@ -14,6 +14,7 @@ namespace imaging::png {
 
 class RowReader {
 public:
+    // With no scaling (nullptr), the rows are only unfiltered, to find out whether they are whole.
     RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels);
     // The bytes of filtered rows still to come.
     uint64_t BytesLeft() const { return left_; }

@@ -107,6 +107,12 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
             EXPECT_EQ(once.image.colour, expected);
             EXPECT_TRUE(once.image.alphaChannel);
             EXPECT_TRUE(once.image.andMask.empty() && once.image.pixels.empty() && once.image.mask.empty());
+            // Only checked: it decodes, and nothing is made of its rows.
+            imaging::DecodedImage checked;
+            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &checked, {.once = true, .checkOnly = true}));
+            EXPECT_EQ(checked.image.width, static_cast<int32_t>(shape.width));
+            EXPECT_EQ(checked.image.height, static_cast<int32_t>(shape.height));
+            EXPECT_TRUE(checked.image.colour.empty());
             ++decoded;
         }
     }
@@ -135,9 +141,12 @@ TEST(PngDecode, OneByteChunksCountTheirChecksumsUntilTheLastRow) {
     const Bytes png = crafted::PngStream({.width = 64, .height = 64, .idatBytes = 1});
     const std::vector<size_t> chunks = IdatChunks(png);
     ASSERT_GT(chunks.size(), 1000u);
+    // A check of the rows alone says what a whole decode says.
     auto decodes = [](const Bytes& bytes) {
-        imaging::DecodedImage image;
-        return imaging::DecodePngImage({bytes.data(), bytes.size()}, &image) && image.image.colour == ReadWithLibpng(Bytes(bytes));
+        imaging::DecodedImage image, checked;
+        const bool whole = imaging::DecodePngImage({bytes.data(), bytes.size()}, &image) && image.image.colour == ReadWithLibpng(Bytes(bytes));
+        EXPECT_EQ(imaging::DecodeImage({bytes.data(), bytes.size()}, &checked, {.once = true, .checkOnly = true}), whole);
+        return whole;
     };
     EXPECT_TRUE(decodes(png));
     for (size_t back = 1; back <= 4; ++back) {
@@ -148,8 +157,7 @@ TEST(PngDecode, OneByteChunksCountTheirChecksumsUntilTheLastRow) {
     for (size_t at : {size_t{0}, size_t{1}, size_t{2}, size_t{100}, chunks.size() / 2, chunks.size() - 40}) {
         Bytes damaged = png;
         damaged[chunks[at] + 12] ^= 0x5A;
-        imaging::DecodedImage image;
-        EXPECT_FALSE(imaging::DecodePngImage({damaged.data(), damaged.size()}, &image)) << "chunk " << at;
+        EXPECT_FALSE(decodes(damaged)) << "chunk " << at;
     }
 }
 
