@@ -136,6 +136,15 @@ Picture Enlarge(const Picture& picture, int factor) {
     return out;
 }
 
+// The size of the picture that Fit makes of an image of width x height at `size` by shrinking.
+Picture ShrunkSize(int width, int height, int size) {
+    const int side = std::max(width, height);
+    Picture out;
+    out.width = std::max(1, static_cast<int>((static_cast<int64_t>(width) * size + side / 2) / side));
+    out.height = std::max(1, static_cast<int>((static_cast<int64_t>(height) * size + side / 2) / side));
+    return out;
+}
+
 // What each of `to` new pixels takes of `from` old ones along one axis, in whole units: old
 // pixel s spans [s * to, (s + 1) * to) and new pixel i spans [i * from, (i + 1) * from), so each
 // old pixel weighs the length of its part inside, and the weights of a new pixel sum to `from`.
@@ -238,34 +247,37 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
 #if MORVANE_SIMD && defined(__SSE2__)
 // Halving both ways, the case of a 256-pixel image at 128 (and of 32 at 16, 96 at 48), on the
 // SSE2 that every x86-64 processor has: the blocks' sums exactly as ShrinkByBlocks makes them,
-// two new pixels at a time from 16 bytes of each old row. Each old pixel goes to 16-bit lanes
-// and is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; the four of a
-// block are added in 32 bits. `pixels` are `oldWidth` pixels a row of 4 bytes, alpha last: R, G,
-// B as a picture holds them, or B, G, R (`bgra`) as a decoded image's words lie in memory.
-Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
-    const auto width = static_cast<size_t>(out.width), stride = static_cast<size_t>(oldWidth) * 4;
-    const Means means(4);
-    std::vector<uint32_t> sums(width * 4 + 4);
-    out.rgba.resize(width * static_cast<size_t>(out.height) * 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-    const __m128i alphaLanes = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
-    // Two old pixels in 16-bit lanes, each channel times the pixel's alpha, the alpha times 1.
-    const auto premultiplied = [&](__m128i two) {
-        const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
-        return _mm_mullo_epi16(two, _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaLanes));
-    };
-    // The 32-bit sums of the two pixels of each half of `a` and `b`: the new pixel of each.
-    const auto block = [&](__m128i a, __m128i b) {
-        const __m128i left = _mm_add_epi32(_mm_unpacklo_epi16(a, zero), _mm_unpackhi_epi16(a, zero));
-        const __m128i right = _mm_add_epi32(_mm_unpacklo_epi16(b, zero), _mm_unpackhi_epi16(b, zero));
-        return _mm_add_epi32(left, right);
-    };
-    for (size_t y = 0; y < static_cast<size_t>(out.height); ++y) {
-        const uint8_t* top = pixels + 2 * y * stride;
-        const uint8_t* bottom = top + stride;
+// two new pixels at a time from 16 bytes of each of a pair of old rows. Each old pixel goes to
+// 16-bit lanes and is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; the
+// four of a block are added in 32 bits. Old rows are `oldWidth` pixels of 4 bytes, alpha last:
+// R, G, B as a picture holds them, or B, G, R (`bgra`) as a decoded image's words lie in memory.
+// The rows come a pair at a time (Halve), or one at a time as a decoder makes them (Row).
+class HalverSse2 {
+public:
+    HalverSse2(int oldWidth, bool bgra, Picture out)
+        : out_(std::move(out)), width_(static_cast<size_t>(out_.width)), bgra_(bgra), means_(4),
+          sums_(width_ * 4 + 4), top_(static_cast<size_t>(oldWidth) * 4) {
+        out_.rgba.resize(width_ * static_cast<size_t>(out_.height) * 4);
+    }
+    // New row y from old rows 2y and 2y + 1.
+    void Halve(size_t y, const uint8_t* top, const uint8_t* bottom) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+        const __m128i alphaLanes = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
+        // Two old pixels in 16-bit lanes, each channel times the pixel's alpha, the alpha times 1.
+        const auto premultiplied = [&](__m128i two) {
+            const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
+            return _mm_mullo_epi16(two, _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaLanes));
+        };
+        // The 32-bit sums of the two pixels of each half of `a` and `b`: the new pixel of each.
+        const auto block = [&](__m128i a, __m128i b) {
+            const __m128i left = _mm_add_epi32(_mm_unpacklo_epi16(a, zero), _mm_unpackhi_epi16(a, zero));
+            const __m128i right = _mm_add_epi32(_mm_unpacklo_epi16(b, zero), _mm_unpackhi_epi16(b, zero));
+            return _mm_add_epi32(left, right);
+        };
+        uint32_t* sums = sums_.data();
         size_t x = 0;
-        for (; x + 2 <= width; x += 2) {
+        for (; x + 2 <= width_; x += 2) {
             const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x * 8));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x * 8));
             const __m128i first = block(premultiplied(_mm_unpacklo_epi8(t, zero)), premultiplied(_mm_unpacklo_epi8(b, zero)));
@@ -273,7 +285,7 @@ Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4]), first);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4 + 4]), second);
         }
-        for (; x < width; ++x) {  // an odd last pixel
+        for (; x < width_; ++x) {  // an odd last pixel
             uint32_t* into = &sums[x * 4];
             std::fill(into, into + 4, 0u);
             for (const uint8_t* row : {top, bottom}) {
@@ -283,14 +295,37 @@ Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
                 }
             }
         }
-        uint8_t* row = &out.rgba[y * width * 4];
-        const size_t red = bgra ? 2 : 0, blue = bgra ? 0 : 2;
-        for (size_t i = 0; i < width; ++i) {
+        uint8_t* row = &out_.rgba[y * width_ * 4];
+        const size_t red = bgra_ ? 2 : 0, blue = bgra_ ? 0 : 2;
+        for (size_t i = 0; i < width_; ++i) {
             const uint64_t t[4] = {sums[i * 4 + red], sums[i * 4 + 1], sums[i * 4 + blue], sums[i * 4 + 3]};
-            means.Pixel(t, row + i * 4);
+            means_.Pixel(t, row + i * 4);
         }
     }
-    return out;
+    // Old row y, in order: an even row waits for the odd one after it.
+    void Row(int32_t y, const uint8_t* pixels) {
+        if (y % 2 == 0) {
+            std::memcpy(top_.data(), pixels, top_.size());
+        } else {
+            Halve(static_cast<size_t>(y / 2), top_.data(), pixels);
+        }
+    }
+    Picture Take() { return std::move(out_); }
+
+private:
+    Picture out_;
+    size_t width_;
+    bool bgra_;
+    Means means_;
+    std::vector<uint32_t> sums_;
+    std::vector<uint8_t> top_;  // the even row, waiting
+};
+
+Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
+    const size_t stride = static_cast<size_t>(oldWidth) * 4, height = static_cast<size_t>(out.height);
+    HalverSse2 halver(oldWidth, bgra, std::move(out));
+    for (size_t y = 0; y < height; ++y) halver.Halve(y, pixels + 2 * y * stride, pixels + (2 * y + 1) * stride);
+    return halver.Take();
 }
 #endif
 
@@ -298,10 +333,7 @@ Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
 // integers (see Means). Made a new row at a time from its old rows, each summed across once, so
 // that nothing the size of the old picture is made.
 Picture Shrink(const Picture& picture, int size) {
-    const int side = std::max(picture.width, picture.height);
-    Picture out;
-    out.width = std::max(1, static_cast<int>((static_cast<int64_t>(picture.width) * size + side / 2) / side));
-    out.height = std::max(1, static_cast<int>((static_cast<int64_t>(picture.height) * size + side / 2) / side));
+    Picture out = ShrunkSize(picture.width, picture.height, size);
     const int k = picture.width / out.width;
     if (k <= 256 && picture.width == out.width * k && picture.height == out.height * k) {
 #if MORVANE_SIMD && defined(__SSE2__)
@@ -366,9 +398,7 @@ bool FitDecoded(const win::IconImage& icon, int size, Picture* out) {
     if (!Whole(icon)) return false;
 #if MORVANE_SIMD && defined(__SSE2__)
     const int side = std::max(icon.width, icon.height);
-    Picture half;
-    half.width = std::max(1, static_cast<int>((static_cast<int64_t>(icon.width) * size + side / 2) / side));
-    half.height = std::max(1, static_cast<int>((static_cast<int64_t>(icon.height) * size + side / 2) / side));
+    Picture half = ShrunkSize(icon.width, icon.height, size);
     if (icon.alphaChannel && side > size && icon.width == 2 * half.width && icon.height == 2 * half.height) {
         *out = HalveSse2(reinterpret_cast<const uint8_t*>(icon.colour.data()), icon.width, true, std::move(half));
         return true;
@@ -378,6 +408,37 @@ bool FitDecoded(const win::IconImage& icon, int size, Picture* out) {
     if (!ToPicture(icon, &picture)) return false;
     *out = Fit(picture, size);
     return true;
+}
+
+// Whether an image is a PNG that Fit halves, which can then be halved as its rows are decoded.
+bool HalvedAsDecoded(const ImageFacts& facts, int size) {
+#if MORVANE_SIMD && defined(__SSE2__)
+    const Picture half = ShrunkSize(facts.width, facts.height, size);
+    return facts.png && std::max(facts.width, facts.height) > size && facts.width == 2 * half.width &&
+           facts.height == 2 * half.height;
+#else
+    return false;
+#endif
+}
+
+// A PNG image halved as its rows are decoded (HalvedAsDecoded), without the image held whole;
+// false when it does not decode whole.
+bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::Source& budget, Picture* out) {
+#if MORVANE_SIMD && defined(__SSE2__)
+    HalverSse2 halver(facts.width, true, ShrunkSize(facts.width, facts.height, size));
+    const auto row = [](void* context, int32_t y, const uint32_t* colour) {
+        static_cast<HalverSse2*>(context)->Row(y, reinterpret_cast<const uint8_t*>(colour));
+    };
+    win::icons::DecodedImage decoded;
+    if (!win::icons::DecodeImage(image, &decoded, {.budget = &budget, .once = true, .rows = row, .rowsContext = &halver}) ||
+        decoded.image.width != facts.width || decoded.image.height != facts.height) {
+        return false;
+    }
+    *out = halver.Take();
+    return true;
+#else
+    return false;
+#endif
 }
 
 }  // namespace
@@ -524,6 +585,9 @@ bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* 
                 AssemblePng(width, height, data.data(), data.size(), png);
                 return true;
             }
+        } else if (HalvedAsDecoded(facts, size)) {
+            Picture half;
+            if (DecodeHalved(image, facts, size, file, &half)) return EncodePng(half, png);
         } else {
             win::icons::DecodedImage decoded;
             Picture fitted;

@@ -36,6 +36,12 @@ struct DecodedImage {
 // `once` is for a caller that only reads the colour and the AND mask, once (a thumbnailer): the
 // drawn view (pixels and mask) is left empty, a PNG image's AND mask too (its alpha says all),
 // and the decode is neither kept for later calls nor taken from them.
+// `rows` (with `once`, for a PNG image at its own size; a bitmap is decoded as for once) hands
+// each row's colours (0xAARRGGBB, width of them, with the image's alpha) to rows(rowsContext, y,
+// colour) as they are made, top to bottom, each once, and makes no picture: the image has its
+// size and no pixels, and says whether every row came whole. For a caller that makes its own
+// picture of the rows without holding the image.
+using RowSink = void (*)(void* context, int32_t y, const uint32_t* colour);
 // `checkOnly` (with `once`, for a PNG image; a bitmap is decoded as for once) only finds out
 // whether the image decodes whole, within the budget: its rows are inflated and unfiltered as
 // for a picture, and nothing is made of them (the image has its size and no pixels), for a
@@ -46,6 +52,8 @@ struct DecodeTo {
     Budget* budget = nullptr;
     bool once = false;
     bool checkOnly = false;
+    RowSink rows = nullptr;
+    void* rowsContext = nullptr;
 };
 // Decodes a bitmap or PNG image; false when it is not a whole, usable image or the budget is
 // spent. The same bytes decoded to the same size again are taken from the last few decodes of

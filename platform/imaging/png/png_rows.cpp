@@ -9,8 +9,9 @@
 
 namespace imaging::png {
 
-RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels)
-    : f_(f), scaled_(scaled), kernels_(kernels), bpp_(f.FilterDistance()), left_(f.FilteredBytes()),
+RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink sink,
+                     void* sinkContext)
+    : f_(f), scaled_(scaled), sink_(sink), sinkContext_(sinkContext), kernels_(kernels), bpp_(f.FilterDistance()), left_(f.FilteredBytes()),
       colour_(f.width), mask_(f.width) {
     // Rows straight from their bytes when shrinking or enlarging 8-bit RGB(A): AND works byte by
     // byte, so the bytes' order can be put right once the picture is made. At the image's own
@@ -23,7 +24,7 @@ RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels
     prior_.resize(widest);
     current_.resize(static_cast<size_t>(std::max(1, kernels.paethRowsTogether)));
     for (std::vector<uint8_t>& row : current_) row.resize(widest);
-    if (f.interlaced && scaled != nullptr) whole_.resize(size_t{f.width} * f.height);
+    if (f.interlaced && (scaled != nullptr || sink != nullptr)) whole_.resize(size_t{f.width} * f.height);
     StartPass();
 }
 
@@ -101,8 +102,13 @@ void RowReader::TakePaethRows(const uint8_t* rows, int count) {
 }
 
 void RowReader::EmitRow(const uint8_t* unfiltered) {
-    if (scaled_ == nullptr) return;  // only checking
+    if (scaled_ == nullptr && sink_ == nullptr) return;  // only checking
     const uint32_t y = pass_.y0 + row_ * pass_.dy;
+    if (!f_.interlaced && sink_ != nullptr) {
+        ExpandRow(f_, unfiltered, f_.width, colour_.data());
+        sink_(sinkContext_, static_cast<int32_t>(y), colour_.data());
+        return;
+    }
     if (!f_.interlaced) {
         if (scaled_->SameSize()) {
             // Made in place: the colours, then the mask of a PNG image (1 below alpha 255).
@@ -127,7 +133,7 @@ void RowReader::NextRow() {
         ++passIndex_;
         StartPass();
     }
-    if (left_ == 0 && f_.interlaced && scaled_ != nullptr) {
+    if (left_ == 0 && f_.interlaced && (scaled_ != nullptr || sink_ != nullptr)) {
         for (uint32_t r = 0; r < f_.height; ++r) ToScaling(r, whole_.data() + size_t{r} * f_.width);
     }
 }
@@ -148,6 +154,10 @@ void RowReader::StartPass() {
 }
 
 void RowReader::ToScaling(uint32_t y, const uint32_t* colour) {
+    if (sink_ != nullptr) {
+        sink_(sinkContext_, static_cast<int32_t>(y), colour);
+        return;
+    }
     for (uint32_t x = 0; x < f_.width; ++x) mask_[x] = colour[x] >> 24 == 0xFF ? 0 : 1;
     scaled_->Row(static_cast<int32_t>(y), colour, mask_.data());
 }

@@ -8,14 +8,17 @@
 
 #include "platform/imaging/png/png_format.h"
 #include "platform/imaging/png/png_unfilter.h"
+#include "platform/imaging/image.h"
 #include "platform/imaging/scaled_image.h"
 
 namespace imaging::png {
 
 class RowReader {
 public:
-    // With no scaling (nullptr), the rows are only unfiltered, to find out whether they are whole.
-    RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels);
+    // With no scaling (nullptr), the rows go to `sink`, or with no sink either are only
+    // unfiltered, to find out whether they are whole.
+    RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink sink = nullptr,
+              void* sinkContext = nullptr);
     // The bytes of filtered rows still to come.
     uint64_t BytesLeft() const { return left_; }
     // The length of the current pass's filtered rows, filter byte included.
@@ -53,6 +56,8 @@ private:
 
     const Format& f_;
     ScaledImage* scaled_;
+    RowSink sink_;
+    void* sinkContext_;
     const UnfilterKernels& kernels_;
     size_t bpp_;  // bytes per complete pixel, at least 1: how far back the filters look
     uint64_t left_;

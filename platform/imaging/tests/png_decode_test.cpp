@@ -113,6 +113,21 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
             EXPECT_EQ(checked.image.width, static_cast<int32_t>(shape.width));
             EXPECT_EQ(checked.image.height, static_cast<int32_t>(shape.height));
             EXPECT_TRUE(checked.image.colour.empty());
+            // Handed on row by row: every row once, top to bottom, the colours of the picture.
+            struct Collected {
+                uint32_t width;
+                int32_t next = 0;
+                std::vector<uint32_t> colour;
+            } collected{shape.width};
+            const auto row = [](void* context, int32_t y, const uint32_t* colour) {
+                auto* c = static_cast<Collected*>(context);
+                EXPECT_EQ(y, c->next++);
+                c->colour.insert(c->colour.end(), colour, colour + c->width);
+            };
+            imaging::DecodedImage streamed;
+            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &streamed, {.once = true, .rows = row, .rowsContext = &collected}));
+            EXPECT_EQ(collected.colour, expected);
+            EXPECT_TRUE(streamed.image.colour.empty());
             ++decoded;
         }
     }
