@@ -176,7 +176,9 @@ std::vector<std::vector<Tap>> Coverage(int from, int to) {
 // low back to itself and no other past one: the floor is exact.
 class Means {
 public:
-    explicit Means(uint64_t area) : area_(area), perArea_(1.0 / (2.0 * static_cast<double>(area))) {}
+    explicit Means(uint64_t area)
+        : area_(area), opaque_(255 * area), perArea_(1.0 / (2.0 * static_cast<double>(area))),
+          perOpaque_(1.0 / (2.0 * static_cast<double>(opaque_))) {}
     void Pixel(const uint64_t* t, uint8_t* p) const {
         // Through signed integers, whose conversion to double is one instruction: every value
         // here is below 2^53.
@@ -186,7 +188,8 @@ public:
             std::memset(p, 0, 4);
             return;
         }
-        const double perAlpha = 1.0 / (2.0 * exact(t[3]));
+        // An area all opaque, the most common, needs no division of its own.
+        const double perAlpha = t[3] == opaque_ ? perOpaque_ : 1.0 / (2.0 * exact(t[3]));
         for (int c = 0; c < 3; ++c) {
             const auto mean = static_cast<int64_t>(exact(2 * t[c] + t[3]) * perAlpha + kLift);
             p[c] = static_cast<uint8_t>(std::min<int64_t>(255, mean));
@@ -196,8 +199,8 @@ public:
 
 private:
     static constexpr double kLift = 0x1p-36;
-    uint64_t area_;
-    double perArea_;
+    uint64_t area_, opaque_;
+    double perArea_, perOpaque_;
 };
 
 // Shrinking by a whole factor k both ways (256 to 128 or 64, 48 to 16): each new pixel is the
