@@ -250,20 +250,6 @@ TEST(Thumbnail, NoIconNoThumbnail) {
     EXPECT_FALSE(thumbnail::MakeThumbnail(icon, 0, &picture));
 }
 
-// The PNG file at `path` read back with libpng as RGBA.
-Picture ReadPng(const std::string& path) {
-    Picture p;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
-    image.format = PNG_FORMAT_RGBA;
-    p.width = static_cast<int>(image.width);
-    p.height = static_cast<int>(image.height);
-    p.rgba.resize(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
-    return p;
-}
-
 // A PNG stream read back with libpng as RGBA.
 Picture ReadPngBytes(const std::vector<uint8_t>& bytes) {
     Picture p;
@@ -276,6 +262,12 @@ Picture ReadPngBytes(const std::vector<uint8_t>& bytes) {
     p.rgba.resize(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
     return p;
+}
+
+// The PNG file at `path` read back with libpng as RGBA.
+Picture ReadPng(const std::string& path) {
+    const test_icons::Bytes bytes = test_icons::ReadFile(path);
+    return ReadPngBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 // The joined data of a PNG stream's IDAT chunks.
