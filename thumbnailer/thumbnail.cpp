@@ -250,20 +250,29 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
 #if MORVANE_SIMD && defined(__SSE2__)
 // Halving both ways, the case of a 256-pixel image at 128 (and of 32 at 16, 96 at 48), on the
 // SSE2 that every x86-64 processor has: the blocks' sums exactly as ShrinkByBlocks makes them,
-// two new pixels at a time from 16 bytes of each of a pair of old rows. Each old pixel goes to
-// 16-bit lanes and is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; the
-// four of a block are added in 32 bits. Old rows are `oldWidth` pixels of 4 bytes, alpha last:
-// R, G, B as a picture holds them, or B, G, R (`bgra`) as a decoded image's words lie in memory.
-// The rows come a pair at a time (Halve), or one at a time as a decoder makes them (Row).
+// two new pixels at a time from 16 bytes of an old row. Each old pixel goes to 16-bit lanes and
+// is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; a row's pairs are added
+// in 32 bits into the sums of its new row, the second row's onto the first's. Old rows are
+// twice the new width of pixels of 4 bytes, alpha last: R, G, B as a picture holds them, or B, G, R (`bgra`)
+// as a decoded image's words lie in memory. The rows come one at a time, in order (Row), as a
+// decoder makes them.
 class HalverSse2 {
 public:
-    HalverSse2(int oldWidth, bool bgra, Picture out)
-        : out_(std::move(out)), width_(static_cast<size_t>(out_.width)), bgra_(bgra), means_(4),
-          sums_(width_ * 4 + 4), top_(static_cast<size_t>(oldWidth) * 4) {
+    HalverSse2(bool bgra, Picture out)
+        : out_(std::move(out)), width_(static_cast<size_t>(out_.width)), bgra_(bgra), means_(4), sums_(width_ * 4 + 4) {
         out_.rgba.resize(width_ * static_cast<size_t>(out_.height) * 4);
     }
-    // New row y from old rows 2y and 2y + 1.
-    void Halve(size_t y, const uint8_t* top, const uint8_t* bottom) {
+    // Old row y, in order: an even one starts the sums of new row y / 2, the odd one after it
+    // ends them.
+    void Row(int32_t y, const uint8_t* pixels) {
+        Add(pixels, y % 2 == 0);
+        if (y % 2 != 0) Finish(static_cast<size_t>(y / 2));
+    }
+    Picture Take() { return std::move(out_); }
+
+private:
+    // Adds the row's pairs of pixels, premultiplied, to the sums (or sets them, for `first`).
+    void Add(const uint8_t* row, bool first) {
         const __m128i zero = _mm_setzero_si128();
         const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
         const __m128i alphaLanes = _mm_set_epi16(1, 0, 0, 0, 1, 0, 0, 0);
@@ -272,62 +281,63 @@ public:
             const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(two, 0xFF), 0xFF);
             return _mm_mullo_epi16(two, _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaLanes));
         };
-        // The 32-bit sums of the two pixels of each half of `a` and `b`: the new pixel of each.
-        const auto block = [&](__m128i a, __m128i b) {
-            const __m128i left = _mm_add_epi32(_mm_unpacklo_epi16(a, zero), _mm_unpackhi_epi16(a, zero));
-            const __m128i right = _mm_add_epi32(_mm_unpacklo_epi16(b, zero), _mm_unpackhi_epi16(b, zero));
-            return _mm_add_epi32(left, right);
-        };
+        // The 32-bit sums of the two pixels in `two`.
+        const auto pair = [&](__m128i two) { return _mm_add_epi32(_mm_unpacklo_epi16(two, zero), _mm_unpackhi_epi16(two, zero)); };
         uint32_t* sums = sums_.data();
         size_t x = 0;
         for (; x + 2 <= width_; x += 2) {
-            const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x * 8));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + x * 8));
-            const __m128i first = block(premultiplied(_mm_unpacklo_epi8(t, zero)), premultiplied(_mm_unpacklo_epi8(b, zero)));
-            const __m128i second = block(premultiplied(_mm_unpackhi_epi8(t, zero)), premultiplied(_mm_unpackhi_epi8(b, zero)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4]), first);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4 + 4]), second);
+            const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 8));
+            __m128i left = pair(premultiplied(_mm_unpacklo_epi8(four, zero)));
+            __m128i right = pair(premultiplied(_mm_unpackhi_epi8(four, zero)));
+            if (!first) {
+                left = _mm_add_epi32(left, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[x * 4])));
+                right = _mm_add_epi32(right, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&sums[x * 4 + 4])));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4]), left);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4 + 4]), right);
         }
         for (; x < width_; ++x) {  // an odd last pixel
             uint32_t* into = &sums[x * 4];
-            std::fill(into, into + 4, 0u);
-            for (const uint8_t* row : {top, bottom}) {
-                for (const uint8_t* p = row + x * 8; p < row + x * 8 + 8; p += 4) {
-                    for (int c = 0; c < 3; ++c) into[c] += uint32_t{p[c]} * p[3];
-                    into[3] += p[3];
-                }
+            if (first) std::fill(into, into + 4, 0u);
+            for (const uint8_t* p = row + x * 8; p < row + x * 8 + 8; p += 4) {
+                for (int c = 0; c < 3; ++c) into[c] += uint32_t{p[c]} * p[3];
+                into[3] += p[3];
             }
         }
+    }
+    // New row y from the sums: for a block all opaque, the means in 32-bit integers (the alpha
+    // 255, each colour floor((2C + 1020) / 2040), a division by a constant, which the compiler
+    // makes a multiplication), else through Means.
+    void Finish(size_t y) {
+        const uint32_t* sums = sums_.data();
         uint8_t* row = &out_.rgba[y * width_ * 4];
         const size_t red = bgra_ ? 2 : 0, blue = bgra_ ? 0 : 2;
         for (size_t i = 0; i < width_; ++i) {
-            const uint64_t t[4] = {sums[i * 4 + red], sums[i * 4 + 1], sums[i * 4 + blue], sums[i * 4 + 3]};
-            means_.Pixel(t, row + i * 4);
+            const uint32_t* t = sums + i * 4;
+            uint8_t* p = row + i * 4;
+            if (t[3] == 4 * 255) {
+                p[0] = static_cast<uint8_t>((t[red] + 510) / 1020);
+                p[1] = static_cast<uint8_t>((t[1] + 510) / 1020);
+                p[2] = static_cast<uint8_t>((t[blue] + 510) / 1020);
+                p[3] = 255;
+                continue;
+            }
+            const uint64_t wide[4] = {t[red], t[1], t[blue], t[3]};
+            means_.Pixel(wide, p);
         }
     }
-    // Old row y, in order: an even row waits for the odd one after it.
-    void Row(int32_t y, const uint8_t* pixels) {
-        if (y % 2 == 0) {
-            std::memcpy(top_.data(), pixels, top_.size());
-        } else {
-            Halve(static_cast<size_t>(y / 2), top_.data(), pixels);
-        }
-    }
-    Picture Take() { return std::move(out_); }
 
-private:
     Picture out_;
     size_t width_;
     bool bgra_;
     Means means_;
     std::vector<uint32_t> sums_;
-    std::vector<uint8_t> top_;  // the even row, waiting
 };
 
 Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
-    const size_t stride = static_cast<size_t>(oldWidth) * 4, height = static_cast<size_t>(out.height);
-    HalverSse2 halver(oldWidth, bgra, std::move(out));
-    for (size_t y = 0; y < height; ++y) halver.Halve(y, pixels + 2 * y * stride, pixels + (2 * y + 1) * stride);
+    const size_t stride = static_cast<size_t>(oldWidth) * 4, rows = static_cast<size_t>(out.height) * 2;
+    HalverSse2 halver(bgra, std::move(out));
+    for (size_t y = 0; y < rows; ++y) halver.Row(static_cast<int32_t>(y), pixels + y * stride);
     return halver.Take();
 }
 #endif
@@ -428,7 +438,7 @@ bool HalvedAsDecoded(const ImageFacts& facts, int size) {
 // false when it does not decode whole.
 bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::Source& budget, Picture* out) {
 #if MORVANE_SIMD && defined(__SSE2__)
-    HalverSse2 halver(facts.width, true, ShrunkSize(facts.width, facts.height, size));
+    HalverSse2 halver(true, ShrunkSize(facts.width, facts.height, size));
     const auto row = [](void* context, int32_t y, const uint32_t* colour) {
         static_cast<HalverSse2*>(context)->Row(y, reinterpret_cast<const uint8_t*>(colour));
     };

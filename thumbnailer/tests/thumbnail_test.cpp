@@ -179,19 +179,21 @@ TEST(Thumbnail, AveragingDownGivesEachNewPixelTheMeansOfTheAreaItCovers) {
     };
     const struct {
         int width, height, size;
-    } cases[] = {{256, 256, 128}, {50, 50, 25}, {64, 32, 32}, {256, 256, 64}, {256, 256, 48}, {256, 256, 100},
-                 {48, 48, 32}, {40, 24, 20}, {7, 3, 2},
+        bool opaque = false;  // nearly every pixel opaque, as inside an icon's shape
+    } cases[] = {{256, 256, 128}, {256, 256, 128, true}, {50, 50, 25}, {64, 32, 32}, {256, 256, 64}, {256, 256, 48},
+                 {256, 256, 100}, {48, 48, 32}, {48, 48, 24, true}, {40, 24, 20}, {7, 3, 2},
                  {1024, 1024, 255}, {1024, 1000, 256}, {300, 5, 1}, {3, 1000, 999}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.size);
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.size << (c.opaque ? ", opaque" : ""));
         Picture picture;
         picture.width = c.width;
         picture.height = c.height;
         picture.rgba.resize(static_cast<size_t>(c.width) * c.height * 4);
         for (size_t i = 0; i < picture.rgba.size(); i += 4) {
             const uint64_t r = next();
-            // A quarter of the pixels transparent, a quarter opaque, the rest anything.
-            const int kind = static_cast<int>(r & 3);
+            // A quarter of the pixels transparent, a quarter opaque, the rest anything; or one in
+            // sixteen transparent, one in sixteen anything, the rest opaque.
+            const int kind = c.opaque ? (r & 15) == 0 ? 0 : (r & 15) == 1 ? 2 : 1 : static_cast<int>(r & 3);
             picture.rgba[i] = static_cast<uint8_t>(r >> 8);
             picture.rgba[i + 1] = static_cast<uint8_t>(r >> 16);
             picture.rgba[i + 2] = static_cast<uint8_t>(r >> 24);
