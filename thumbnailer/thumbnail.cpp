@@ -268,6 +268,11 @@ public:
         Add(pixels, y % 2 == 0);
         if (y % 2 != 0) Finish(static_cast<size_t>(y / 2));
     }
+    // The same for rows whose order of red and blue is given row by row, as a decoder hands them.
+    void Row(int32_t y, const uint8_t* pixels, bool bgra) {
+        bgra_ = bgra;
+        Row(y, pixels);
+    }
     Picture Take() { return std::move(out_); }
 
 private:
@@ -439,8 +444,8 @@ bool HalvedAsDecoded(const ImageFacts& facts, int size) {
 bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::Source& budget, Picture* out) {
 #if MORVANE_SIMD && defined(__SSE2__)
     HalverSse2 halver(true, ShrunkSize(facts.width, facts.height, size));
-    const auto row = [](void* context, int32_t y, const uint32_t* colour) {
-        static_cast<HalverSse2*>(context)->Row(y, reinterpret_cast<const uint8_t*>(colour));
+    const auto row = [](void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder) {
+        static_cast<HalverSse2*>(context)->Row(y, pixels, !rgbaOrder);
     };
     win::icons::DecodedImage decoded;
     if (!win::icons::DecodeImage(image, &decoded, {.budget = &budget, .once = true, .rows = row, .rowsContext = &halver}) ||

@@ -544,7 +544,9 @@ TEST_F(SaveCommand, AnOutputNameThatMayNotBeReplacedEndsTheBatchThere) {
         auto name = [&](int i) { return folder + "/ic00" + std::to_string(i) + ".ico"; };
         for (int i = 0; c.earlierBatch && i < 7; ++i) WriteBytes(name(i), Bytes(766, uint8_t(0xA0 + i)));
         if (c.folder) fs::create_directory(name(3));
-        if (!c.folder) ASSERT_EQ(chmod(name(3).c_str(), 0444), 0);
+        if (!c.folder) {
+            ASSERT_EQ(chmod(name(3).c_str(), 0444), 0);
+        }
         Create();
         Load("icons7.dll");
         WriteOrder order(folder);

@@ -37,11 +37,13 @@ struct DecodedImage {
 // drawn view (pixels and mask) is left empty, a PNG image's AND mask too (its alpha says all),
 // and the decode is neither kept for later calls nor taken from them.
 // `rows` (with `once`, for a PNG image at its own size; a bitmap is decoded as for once) hands
-// each row's colours (0xAARRGGBB, width of them, with the image's alpha) to rows(rowsContext, y,
-// colour) as they are made, top to bottom, each once, and makes no picture: the image has its
-// size and no pixels, and says whether every row came whole. For a caller that makes its own
-// picture of the rows without holding the image.
-using RowSink = void (*)(void* context, int32_t y, const uint32_t* colour);
+// each row to rows(rowsContext, y, pixels, rgbaOrder) as it is made, top to bottom, each once,
+// and makes no picture: the image has its size and no pixels, and says whether every row came
+// whole. A row is width pixels of 4 bytes, with the image's alpha last: B, G, R (the colours
+// 0xAARRGGBB as they lie in memory) or, where rgbaOrder, R, G, B (an 8-bit RGBA image's rows as
+// they are stored, handed on without being expanded). For a caller that makes its own picture of
+// the rows without holding the image.
+using RowSink = void (*)(void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder);
 // `checkOnly` (with `once`, for a PNG image; a bitmap is decoded as for once) only finds out
 // whether the image decodes whole, within the budget: its rows are inflated and unfiltered as
 // for a picture, and nothing is made of them (the image has its size and no pixels), for a

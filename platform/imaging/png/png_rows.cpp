@@ -105,8 +105,12 @@ void RowReader::EmitRow(const uint8_t* unfiltered) {
     if (scaled_ == nullptr && sink_ == nullptr) return;  // only checking
     const uint32_t y = pass_.y0 + row_ * pass_.dy;
     if (!f_.interlaced && sink_ != nullptr) {
+        if (f_.colourType == kRgbAlpha && f_.bitDepth == 8) {
+            sink_(sinkContext_, static_cast<int32_t>(y), unfiltered, true);
+            return;
+        }
         ExpandRow(f_, unfiltered, f_.width, colour_.data());
-        sink_(sinkContext_, static_cast<int32_t>(y), colour_.data());
+        sink_(sinkContext_, static_cast<int32_t>(y), reinterpret_cast<const uint8_t*>(colour_.data()), false);
         return;
     }
     if (!f_.interlaced) {
@@ -155,7 +159,7 @@ void RowReader::StartPass() {
 
 void RowReader::ToScaling(uint32_t y, const uint32_t* colour) {
     if (sink_ != nullptr) {
-        sink_(sinkContext_, static_cast<int32_t>(y), colour);
+        sink_(sinkContext_, static_cast<int32_t>(y), reinterpret_cast<const uint8_t*>(colour), false);
         return;
     }
     for (uint32_t x = 0; x < f_.width; ++x) mask_[x] = colour[x] >> 24 == 0xFF ? 0 : 1;

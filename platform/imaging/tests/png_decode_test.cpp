@@ -118,11 +118,16 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
                 uint32_t width;
                 int32_t next = 0;
                 std::vector<uint32_t> colour;
-            } collected{shape.width};
-            const auto row = [](void* context, int32_t y, const uint32_t* colour) {
+            } collected;
+            collected.width = shape.width;
+            const auto row = [](void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder) {
                 auto* c = static_cast<Collected*>(context);
                 EXPECT_EQ(y, c->next++);
-                c->colour.insert(c->colour.end(), colour, colour + c->width);
+                for (uint32_t x = 0; x < c->width; ++x) {
+                    const uint8_t* p = pixels + x * 4;
+                    const uint32_t red = rgbaOrder ? p[0] : p[2], blue = rgbaOrder ? p[2] : p[0];
+                    c->colour.push_back(uint32_t{p[3]} << 24 | red << 16 | uint32_t{p[1]} << 8 | blue);
+                }
             };
             imaging::DecodedImage streamed;
             ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &streamed, {.once = true, .rows = row, .rowsContext = &collected}));
