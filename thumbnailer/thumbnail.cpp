@@ -596,9 +596,11 @@ bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* 
         std::vector<uint8_t> data;
         if (side <= size && size < 2 * side && RgbaPngData(image, &width, &height, &data)) {
             // A PNG of the pixels that the thumbnail shows as they are: its compressed rows are
-            // the thumbnail's, once they have decoded whole, in a stream of their own.
+            // the thumbnail's, once they have decoded whole (handed to a sink that keeps
+            // nothing), in a stream of their own.
+            const imaging::RowSink nothing = [](void*, int32_t, const uint8_t*, bool) {};
             win::icons::DecodedImage decoded;
-            if (win::icons::DecodeImage(image, &decoded, {.budget = &file, .once = true, .checkOnly = true}) &&
+            if (win::icons::DecodeImage(image, &decoded, {.budget = &file, .once = true, .rows = nothing}) &&
                 static_cast<uint32_t>(decoded.image.width) == width && static_cast<uint32_t>(decoded.image.height) == height) {
                 AssemblePng(width, height, data.data(), data.size(), png);
                 return true;

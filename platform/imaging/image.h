@@ -42,18 +42,14 @@ struct DecodedImage {
 // whole. A row is width pixels of 4 bytes, with the image's alpha last: B, G, R (the colours
 // 0xAARRGGBB as they lie in memory) or, where rgbaOrder, R, G, B (an 8-bit RGBA image's rows as
 // they are stored, handed on without being expanded). For a caller that makes its own picture of
-// the rows without holding the image.
+// the rows without holding the image, or that only wants to know whether an 8-bit RGBA image
+// decodes whole (a sink that does nothing costs nothing but the inflating and unfiltering).
 using RowSink = void (*)(void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder);
-// `checkOnly` (with `once`, for a PNG image; a bitmap is decoded as for once) only finds out
-// whether the image decodes whole, within the budget: its rows are inflated and unfiltered as
-// for a picture, and nothing is made of them (the image has its size and no pixels), for a
-// caller that passes the stream on as it is.
 struct DecodeTo {
     int32_t width = 0;
     int32_t height = 0;
     Budget* budget = nullptr;
     bool once = false;
-    bool checkOnly = false;
     RowSink rows = nullptr;
     void* rowsContext = nullptr;
 };

@@ -18,8 +18,8 @@ bool Decode(Bytes image, DecodedImage* out, const DecodeTo& to, uint64_t* charge
                                      to.budget, &format);
     if (idat == 0) return false;
     *charged = format.FilteredBytes();
-    if (to.checkOnly || to.rows != nullptr) {
-        RowReader rows(format, nullptr, ChosenUnfilterKernels(), to.checkOnly ? nullptr : to.rows, to.rowsContext);
+    if (to.rows != nullptr) {
+        RowReader rows(format, nullptr, ChosenUnfilterKernels(), to.rows, to.rowsContext);
         if (rows.BytesLeft() == 0 || !InflateRows(image, idat, rows)) return false;
         out->image = {};
         out->image.width = facts.width;

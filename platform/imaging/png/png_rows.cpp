@@ -24,7 +24,7 @@ RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels
     prior_.resize(widest);
     current_.resize(static_cast<size_t>(std::max(1, kernels.paethRowsTogether)));
     for (std::vector<uint8_t>& row : current_) row.resize(widest);
-    if (f.interlaced && (scaled != nullptr || sink != nullptr)) whole_.resize(size_t{f.width} * f.height);
+    if (f.interlaced) whole_.resize(size_t{f.width} * f.height);
     StartPass();
 }
 
@@ -102,7 +102,6 @@ void RowReader::TakePaethRows(const uint8_t* rows, int count) {
 }
 
 void RowReader::EmitRow(const uint8_t* unfiltered) {
-    if (scaled_ == nullptr && sink_ == nullptr) return;  // only checking
     const uint32_t y = pass_.y0 + row_ * pass_.dy;
     if (!f_.interlaced && sink_ != nullptr) {
         if (f_.colourType == kRgbAlpha && f_.bitDepth == 8) {
@@ -137,7 +136,7 @@ void RowReader::NextRow() {
         ++passIndex_;
         StartPass();
     }
-    if (left_ == 0 && f_.interlaced && (scaled_ != nullptr || sink_ != nullptr)) {
+    if (left_ == 0 && f_.interlaced) {
         for (uint32_t r = 0; r < f_.height; ++r) ToScaling(r, whole_.data() + size_t{r} * f_.width);
     }
 }

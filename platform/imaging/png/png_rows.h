@@ -15,8 +15,7 @@ namespace imaging::png {
 
 class RowReader {
 public:
-    // With no scaling (nullptr), the rows go to `sink`, or with no sink either are only
-    // unfiltered, to find out whether they are whole.
+    // With no scaling (nullptr), the rows go to `sink` instead.
     RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink sink = nullptr,
               void* sinkContext = nullptr);
     // The bytes of filtered rows still to come.

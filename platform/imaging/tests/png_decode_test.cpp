@@ -107,12 +107,6 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
             EXPECT_EQ(once.image.colour, expected);
             EXPECT_TRUE(once.image.alphaChannel);
             EXPECT_TRUE(once.image.andMask.empty() && once.image.pixels.empty() && once.image.mask.empty());
-            // Only checked: it decodes, and nothing is made of its rows.
-            imaging::DecodedImage checked;
-            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &checked, {.once = true, .checkOnly = true}));
-            EXPECT_EQ(checked.image.width, static_cast<int32_t>(shape.width));
-            EXPECT_EQ(checked.image.height, static_cast<int32_t>(shape.height));
-            EXPECT_TRUE(checked.image.colour.empty());
             // Handed on row by row: every row once, top to bottom, the colours of the picture.
             struct Collected {
                 uint32_t width;
@@ -132,6 +126,8 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
             imaging::DecodedImage streamed;
             ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &streamed, {.once = true, .rows = row, .rowsContext = &collected}));
             EXPECT_EQ(collected.colour, expected);
+            EXPECT_EQ(streamed.image.width, static_cast<int32_t>(shape.width));
+            EXPECT_EQ(streamed.image.height, static_cast<int32_t>(shape.height));
             EXPECT_TRUE(streamed.image.colour.empty());
             ++decoded;
         }
@@ -161,11 +157,12 @@ TEST(PngDecode, OneByteChunksCountTheirChecksumsUntilTheLastRow) {
     const Bytes png = crafted::PngStream({.width = 64, .height = 64, .idatBytes = 1});
     const std::vector<size_t> chunks = IdatChunks(png);
     ASSERT_GT(chunks.size(), 1000u);
-    // A check of the rows alone says what a whole decode says.
+    // Rows handed to a sink that keeps nothing: the decode says what a whole decode says.
     auto decodes = [](const Bytes& bytes) {
         imaging::DecodedImage image, checked;
         const bool whole = imaging::DecodePngImage({bytes.data(), bytes.size()}, &image) && image.image.colour == ReadWithLibpng(Bytes(bytes));
-        EXPECT_EQ(imaging::DecodeImage({bytes.data(), bytes.size()}, &checked, {.once = true, .checkOnly = true}), whole);
+        const imaging::RowSink nothing = [](void*, int32_t, const uint8_t*, bool) {};
+        EXPECT_EQ(imaging::DecodeImage({bytes.data(), bytes.size()}, &checked, {.once = true, .rows = nothing}), whole);
         return whole;
     };
     EXPECT_TRUE(decodes(png));
