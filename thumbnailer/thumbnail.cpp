@@ -56,22 +56,13 @@ std::vector<size_t> Preference(const StoredIcon& icon, int size) {
 
 namespace {
 
-// Decodes an image for the thumbnail: once, at its own size, against the call's budgets.
-bool DecodeOnce(Bytes image, win::icons::Source& budget, win::icons::DecodedImage* decoded) {
-    return win::icons::DecodeImage(image, decoded, {.width = 0, .height = 0, .budget = &budget, .once = true});
-}
-
-// Whether a decoded image holds what its size says.
-bool Whole(const win::IconImage& icon) {
-    const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
-    return icon.width > 0 && icon.height > 0 && icon.colour.size() == count &&
-           (icon.andMask.empty() || icon.andMask.size() == count);
-}
-
-// A decoded image as a picture.
+// A decoded image as a picture; false when it does not hold what its size says.
 bool ToPicture(const win::IconImage& icon, Picture* out) {
     const size_t count = static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height);
-    if (!Whole(icon)) return false;
+    if (icon.width <= 0 || icon.height <= 0 || icon.colour.size() != count ||
+        (!icon.andMask.empty() && icon.andMask.size() != count)) {
+        return false;
+    }
     out->width = icon.width;
     out->height = icon.height;
     out->rgba.resize(count * 4);
@@ -109,7 +100,9 @@ bool ToPicture(const win::IconImage& icon, Picture* out) {
 
 bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
     win::icons::DecodedImage decoded;
-    return DecodeOnce(image, budget, &decoded) && ToPicture(decoded.image, out);
+    // Once, at its own size, against the call's budgets.
+    return win::icons::DecodeImage(image, &decoded, {.width = 0, .height = 0, .budget = &budget, .once = true}) &&
+           ToPicture(decoded.image, out);
 }
 
 namespace {
@@ -253,25 +246,21 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
 // two new pixels at a time from 16 bytes of an old row. Each old pixel goes to 16-bit lanes and
 // is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; a row's pairs are added
 // in 32 bits into the sums of its new row, the second row's onto the first's. Old rows are
-// twice the new width of pixels of 4 bytes, alpha last: R, G, B as a picture holds them, or B, G, R (`bgra`)
-// as a decoded image's words lie in memory. The rows come one at a time, in order (Row), as a
+// twice the new width of pixels of 4 bytes, alpha last, and come one at a time, in order, as a
 // decoder makes them.
 class HalverSse2 {
 public:
-    HalverSse2(bool bgra, Picture out)
-        : out_(std::move(out)), width_(static_cast<size_t>(out_.width)), bgra_(bgra), means_(4), sums_(width_ * 4 + 4) {
+    explicit HalverSse2(Picture out)
+        : out_(std::move(out)), width_(static_cast<size_t>(out_.width)), means_(4), sums_(width_ * 4 + 4) {
         out_.rgba.resize(width_ * static_cast<size_t>(out_.height) * 4);
     }
-    // Old row y, in order: an even one starts the sums of new row y / 2, the odd one after it
-    // ends them.
-    void Row(int32_t y, const uint8_t* pixels) {
-        Add(pixels, y % 2 == 0);
-        if (y % 2 != 0) Finish(static_cast<size_t>(y / 2));
-    }
-    // The same for rows whose order of red and blue is given row by row, as a decoder hands them.
+    // Old row y, in order, R, G, B as a picture holds them or B, G, R (`bgra`) as a decoded
+    // image's words lie in memory: an even row starts the sums of new row y / 2, the odd one
+    // after it ends them.
     void Row(int32_t y, const uint8_t* pixels, bool bgra) {
         bgra_ = bgra;
-        Row(y, pixels);
+        Add(pixels, y % 2 == 0);
+        if (y % 2 != 0) Finish(static_cast<size_t>(y / 2));
     }
     Picture Take() { return std::move(out_); }
 
@@ -334,15 +323,15 @@ private:
 
     Picture out_;
     size_t width_;
-    bool bgra_;
+    bool bgra_ = false;
     Means means_;
     std::vector<uint32_t> sums_;
 };
 
-Picture HalveSse2(const uint8_t* pixels, int oldWidth, bool bgra, Picture out) {
-    const size_t stride = static_cast<size_t>(oldWidth) * 4, rows = static_cast<size_t>(out.height) * 2;
-    HalverSse2 halver(bgra, std::move(out));
-    for (size_t y = 0; y < rows; ++y) halver.Row(static_cast<int32_t>(y), pixels + y * stride);
+Picture HalveSse2(const Picture& picture, Picture out) {
+    const size_t stride = static_cast<size_t>(picture.width) * 4, rows = static_cast<size_t>(out.height) * 2;
+    HalverSse2 halver(std::move(out));
+    for (size_t y = 0; y < rows; ++y) halver.Row(static_cast<int32_t>(y), &picture.rgba[y * stride], false);
     return halver.Take();
 }
 #endif
@@ -355,7 +344,7 @@ Picture Shrink(const Picture& picture, int size) {
     const int k = picture.width / out.width;
     if (k <= 256 && picture.width == out.width * k && picture.height == out.height * k) {
 #if MORVANE_SIMD && defined(__SSE2__)
-        if (k == 2) return HalveSse2(picture.rgba.data(), picture.width, false, std::move(out));
+        if (k == 2) return HalveSse2(picture, std::move(out));
 #endif
         return ShrinkByBlocks(picture, k, std::move(out));
     }
@@ -410,24 +399,6 @@ Picture Fit(const Picture& picture, int size) {
 
 namespace {
 
-// A decoded image brought to fit `size`, as Fit brings its picture. An image with an alpha
-// channel that is halved is halved from its decoded words, without a picture of its own size.
-bool FitDecoded(const win::IconImage& icon, int size, Picture* out) {
-    if (!Whole(icon)) return false;
-#if MORVANE_SIMD && defined(__SSE2__)
-    const int side = std::max(icon.width, icon.height);
-    Picture half = ShrunkSize(icon.width, icon.height, size);
-    if (icon.alphaChannel && side > size && icon.width == 2 * half.width && icon.height == 2 * half.height) {
-        *out = HalveSse2(reinterpret_cast<const uint8_t*>(icon.colour.data()), icon.width, true, std::move(half));
-        return true;
-    }
-#endif
-    Picture picture;
-    if (!ToPicture(icon, &picture)) return false;
-    *out = Fit(picture, size);
-    return true;
-}
-
 // Whether an image is a PNG that Fit halves, which can then be halved as its rows are decoded.
 bool HalvedAsDecoded(const ImageFacts& facts, int size) {
 #if MORVANE_SIMD && defined(__SSE2__)
@@ -443,7 +414,7 @@ bool HalvedAsDecoded(const ImageFacts& facts, int size) {
 // false when it does not decode whole.
 bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::Source& budget, Picture* out) {
 #if MORVANE_SIMD && defined(__SSE2__)
-    HalverSse2 halver(true, ShrunkSize(facts.width, facts.height, size));
+    HalverSse2 halver(ShrunkSize(facts.width, facts.height, size));
     const auto row = [](void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder) {
         static_cast<HalverSse2*>(context)->Row(y, pixels, !rgbaOrder);
     };
@@ -609,9 +580,8 @@ bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* 
             Picture half;
             if (DecodeHalved(image, facts, size, file, &half)) return EncodePng(half, png);
         } else {
-            win::icons::DecodedImage decoded;
-            Picture fitted;
-            if (DecodeOnce(image, file, &decoded) && FitDecoded(decoded.image, size, &fitted)) return EncodePng(fitted, png);
+            Picture picture;
+            if (DecodePicture(image, file, &picture)) return EncodePng(Fit(picture, size), png);
         }
         if (file.spent()) return false;
     }
