@@ -6,7 +6,6 @@
 // thumbnailer on Linux libraries (ELF), which it refuses: what listing application/x-sharedlib
 // would cost for every library a file manager shows. Each figure is the median of its runs.
 #include <benchmark/benchmark.h>
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "tests/support/png_size.h"
 
 namespace {
 
@@ -41,15 +41,6 @@ const std::vector<Case> kLibraries = {
 
 bool HaveExeThumbnailer() { return std::system("command -v exe-thumbnailer >/dev/null 2>&1") == 0; }
 
-// The width and height of a PNG file; 0 x 0 when it is not one.
-std::pair<int, int> PngSize(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {0, 0};
-    png_image_free(&image);
-    return {static_cast<int>(image.width), static_cast<int>(image.height)};
-}
-
 // One thumbnailer process per iteration, writing a PNG of at most `size` into a fresh folder.
 void Thumbnail(benchmark::State& state, const std::vector<std::string>& command, const std::string& file, int size,
                bool expectThumbnail) {
@@ -61,7 +52,7 @@ void Thumbnail(benchmark::State& state, const std::vector<std::string>& command,
     for (auto _ : state) {
         const int status = bench::Run(args);
         state.PauseTiming();
-        made = PngSize(out);
+        made = morvane_test::PngSize(out);
         std::filesystem::remove(out);
         state.ResumeTiming();
         const bool ok = status == 0 && made.first >= 1 && made.first <= size && made.second <= size;

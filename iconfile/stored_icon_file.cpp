@@ -7,18 +7,11 @@
 #include <csetjmp>
 #include <cstdlib>
 
+#include "platform/rtl/little_endian.h"
+
 namespace iconfile {
 
 namespace {
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 // The pixels of a decoded image as straight 8-bit RGBA.
 std::vector<uint8_t> Rgba(const win::IconImage& image) {
@@ -84,19 +77,19 @@ std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
     }
     if (present.empty()) return {};
     std::vector<uint8_t> out;
-    Put16(out, 0);
-    Put16(out, icon.cursor ? 2 : 1);
-    Put16(out, static_cast<uint32_t>(present.size()));
+    rtl::PutLittle16(out, 0);
+    rtl::PutLittle16(out, icon.cursor ? 2 : 1);
+    rtl::PutLittle16(out, static_cast<uint32_t>(present.size()));
     uint32_t offset = static_cast<uint32_t>(6 + 16 * present.size());
     for (const win::icons::StoredImage* image : present) {
         out.push_back(static_cast<uint8_t>(image->width >= 256 ? 0 : image->width));
         out.push_back(static_cast<uint8_t>(image->height >= 256 ? 0 : image->height));
         out.push_back(image->colourCount);
         out.push_back(0);
-        Put16(out, image->planes);
-        Put16(out, image->bitCount);
-        Put32(out, static_cast<uint32_t>(image->stored.size));
-        Put32(out, offset);
+        rtl::PutLittle16(out, image->planes);
+        rtl::PutLittle16(out, image->bitCount);
+        rtl::PutLittle32(out, static_cast<uint32_t>(image->stored.size));
+        rtl::PutLittle32(out, offset);
         offset += static_cast<uint32_t>(image->stored.size);
     }
     for (const win::icons::StoredImage* image : present) {

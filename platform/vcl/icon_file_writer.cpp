@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/rtl/little_endian.h"
 #include "platform/rtl/rtl.h"
 
 namespace vcl {
@@ -42,28 +43,18 @@ BITMAPINFOHEADER DibHeader(const BITMAP& bm, uint16_t bitCount, uint32_t colours
     return h;
 }
 
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 void PutHeader(std::vector<uint8_t>& out, const BITMAPINFOHEADER& h) {
-    Put32(out, h.biSize);
-    Put32(out, static_cast<uint32_t>(h.biWidth));
-    Put32(out, static_cast<uint32_t>(h.biHeight));
-    Put16(out, h.biPlanes);
-    Put16(out, h.biBitCount);
-    Put32(out, h.biCompression);
-    Put32(out, h.biSizeImage);
-    Put32(out, static_cast<uint32_t>(h.biXPelsPerMeter));
-    Put32(out, static_cast<uint32_t>(h.biYPelsPerMeter));
-    Put32(out, h.biClrUsed);
-    Put32(out, h.biClrImportant);
+    rtl::PutLittle32(out, h.biSize);
+    rtl::PutLittle32(out, static_cast<uint32_t>(h.biWidth));
+    rtl::PutLittle32(out, static_cast<uint32_t>(h.biHeight));
+    rtl::PutLittle16(out, h.biPlanes);
+    rtl::PutLittle16(out, h.biBitCount);
+    rtl::PutLittle32(out, h.biCompression);
+    rtl::PutLittle32(out, h.biSizeImage);
+    rtl::PutLittle32(out, static_cast<uint32_t>(h.biXPelsPerMeter));
+    rtl::PutLittle32(out, static_cast<uint32_t>(h.biYPelsPerMeter));
+    rtl::PutLittle32(out, h.biClrUsed);
+    rtl::PutLittle32(out, h.biClrImportant);
 }
 
 // Builds the whole file in memory, so that it reaches the disk in one write.
@@ -98,18 +89,18 @@ std::vector<uint8_t> EncodeIcon(HICON icon) {
     std::vector<uint8_t> out;
     out.reserve(6 + 16 + imageBytes);
     // File header: reserved 0, type 1 (icon), one image.
-    Put16(out, 0);
-    Put16(out, 1);
-    Put16(out, 1);
+    rtl::PutLittle16(out, 0);
+    rtl::PutLittle16(out, 1);
+    rtl::PutLittle16(out, 1);
     // Directory entry.
     const BITMAPINFOHEADER& ch = colourInfo.bmiHeader;
     out.push_back(static_cast<uint8_t>(ch.biWidth));
     out.push_back(static_cast<uint8_t>(ch.biHeight));
-    Put16(out, static_cast<uint32_t>(ch.biPlanes) * ch.biBitCount);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put32(out, imageBytes);
-    Put32(out, 6 + 16);
+    rtl::PutLittle16(out, static_cast<uint32_t>(ch.biPlanes) * ch.biBitCount);
+    rtl::PutLittle16(out, 0);
+    rtl::PutLittle16(out, 0);
+    rtl::PutLittle32(out, imageBytes);
+    rtl::PutLittle32(out, 6 + 16);
     // The image: its header describes colour bits and mask together, hence twice the height.
     BITMAPINFOHEADER imageHeader = ch;
     imageHeader.biHeight *= 2;

@@ -3,7 +3,6 @@
 // shell's tests (built with sanitizers in the sanitizer build). It runs with an empty
 // environment: no HOME, no DISPLAY, no PATH.
 #include <gtest/gtest.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/shell/tests/crafted_files.h"
+#include "tests/support/png_size.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -65,15 +65,6 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-// The size of a PNG file, read with libpng; 0 x 0 when it is not one.
-std::pair<int, int> PngSize(const std::string& path) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return {0, 0};
-    png_image_free(&image);
-    return {static_cast<int>(image.width), static_cast<int>(image.height)};
-}
-
 void Write(const std::string& path, const crafted::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
@@ -86,7 +77,7 @@ int Thumbnail(const std::string& input, int size, std::pair<int, int>* made = nu
     const int status = RunThumbnailer({"-s", std::to_string(size), input, png});
     if (status == 0) {
         EXPECT_EQ(Names(out.path()), std::vector<std::string>{"thumb.png"}) << input;
-        const auto [w, h] = PngSize(png);
+        const auto [w, h] = morvane_test::PngSize(png);
         EXPECT_TRUE(w >= 1 && h >= 1 && w <= size && h <= size) << input << ": " << w << "x" << h;
         if (made) *made = {w, h};
     } else {

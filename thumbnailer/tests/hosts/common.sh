@@ -10,6 +10,15 @@ require_unpacked() {
     fail "no unpacked package at $root (the test thumbnailer_package_unpacked makes it)"
 }
 
+# The arguments of every host test, <unpacked-package> <fixtures> <work>, as $root, $fixtures
+# and $work, the package checked.
+host_test_arguments() {
+  root=$(cd "$1" && pwd)
+  fixtures=$(cd "$2" && pwd)
+  work=$3
+  require_unpacked "$root"
+}
+
 # Whether this process may lay files over /usr in a mount namespace of its own: root, with
 # unshare and overlayfs. The machine's own /usr is never touched: the overlay exists only in
 # the namespace, and goes with it.

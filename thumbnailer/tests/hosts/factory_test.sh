@@ -10,10 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
-root=$(cd "$1" && pwd)
-fixtures=$(cd "$2" && pwd)
-work=$3
-require_unpacked "$root"
+host_test_arguments "$@"
 command -v bwrap >/dev/null || skip "bubblewrap (bwrap) is not installed; GNOME's factory needs it"
 require_private_usr "$root"
 require_gi GnomeDesktop:4.0 GdkPixbuf:2.0

@@ -13,10 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
-root=$(cd "$1" && pwd)
-fixtures=$(cd "$2" && pwd)
-work=$3
-require_unpacked "$root"
+host_test_arguments "$@"
 command -v bwrap >/dev/null || skip "bubblewrap (bwrap) is not installed"
 require_private_usr "$root"
 require_gi GdkPixbuf:2.0

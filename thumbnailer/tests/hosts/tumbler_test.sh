@@ -9,10 +9,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
-root=$(cd "$1" && pwd)
-fixtures=$(cd "$2" && pwd)
-work=$3
-require_unpacked "$root"
+host_test_arguments "$@"
 tumblerd=$(ls /usr/lib/*/tumbler-1/tumblerd /usr/lib/tumbler-1/tumblerd 2>/dev/null | head -1 || true)
 [ -n "$tumblerd" ] || skip "tumbler is not installed"
 command -v dbus-run-session >/dev/null || skip "dbus-run-session (dbus) is not installed"
