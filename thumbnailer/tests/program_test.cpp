@@ -3,10 +3,12 @@
 // shell's tests (built with sanitizers in the sanitizer build). It runs with an empty
 // environment: no HOME, no DISPLAY, no PATH.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,6 +129,60 @@ TEST(ThumbnailerProgram, EveryFixtureGivesAThumbnailExactlyWhenItHasAFirstIcon) 
     }
     fs::copy_file(Fixture("ne/icons3.dll"), in.path() + "/old.icl");
     EXPECT_EQ(Thumbnail(in.path() + "/old.icl", 256), 0);
+}
+
+// A chunk of a PNG stream, its checksum right.
+void PutChunk(crafted::Bytes& out, const char* type, const crafted::Bytes& data) {
+    const auto put = [&](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
+    };
+    put(static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put(static_cast<uint32_t>(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), static_cast<uInt>(data.size()))));
+}
+
+TEST(ThumbnailerProgram, APaletteImageIsReadThroughLibpngOpenedWhenNeeded) {
+    // An icon file whose one image is a 32 x 32 PNG of four palette colours, the first of them
+    // transparent by its tRNS chunk: the chunks that the program gives libpng, which it opens
+    // only for such images. The thumbnail at 32 shows the palette's colours, index by index.
+    const uint8_t palette[4][3] = {{10, 20, 30}, {200, 0, 0}, {0, 150, 0}, {1, 2, 250}};
+    crafted::Bytes rows;
+    for (uint32_t y = 0; y < 32; ++y) {
+        rows.push_back(0);
+        for (uint32_t x = 0; x < 32; ++x) rows.push_back(static_cast<uint8_t>((x + y) % 4));
+    }
+    uLongf deflatedSize = compressBound(static_cast<uLong>(rows.size()));
+    crafted::Bytes deflated(deflatedSize);
+    ASSERT_EQ(compress(deflated.data(), &deflatedSize, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
+    deflated.resize(deflatedSize);
+    crafted::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PutChunk(png, "IHDR", {0, 0, 0, 32, 0, 0, 0, 32, 8, 3, 0, 0, 0});
+    PutChunk(png, "PLTE", crafted::Bytes(&palette[0][0], &palette[0][0] + 12));
+    PutChunk(png, "tRNS", {0});
+    PutChunk(png, "IDAT", deflated);
+    PutChunk(png, "IEND", {});
+    morvane_test::ScratchFolder in("thumbnailer-in"), out("thumbnailer-out");
+    Write(in.path() + "/palette.ico", crafted::IconFileOf(png));
+    const std::string made = out.path() + "/thumb.png";
+    ASSERT_EQ(RunThumbnailer({"-s", "32", in.path() + "/palette.ico", made}), 0);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, made.c_str()));
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr));
+    ASSERT_EQ(image.width, 32u);
+    ASSERT_EQ(image.height, 32u);
+    for (uint32_t y = 0; y < 32; ++y) {
+        for (uint32_t x = 0; x < 32; ++x) {
+            const uint32_t index = (x + y) % 4;
+            const uint8_t* p = &pixels[(y * 32 + x) * 4];
+            const std::vector<int> expected = index == 0 ? std::vector<int>{0, 0, 0, 0}
+                                                         : std::vector<int>{palette[index][0], palette[index][1], palette[index][2], 255};
+            ASSERT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), expected) << x << ", " << y;
+        }
+    }
 }
 
 TEST(ThumbnailerProgram, WhatIsNotAnIconFileExitsWithoutWriting) {

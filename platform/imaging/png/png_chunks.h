@@ -1,7 +1,8 @@
-// The chunks of a PNG stream before its image data, read with libpng: the header, the palette
-// and the transparency chunk, checked as libpng checks them.
+// The chunks of a PNG stream before its image data: the header, the palette and the
+// transparency chunk, checked as libpng checks them.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "platform/imaging/bytes.h"
 #include "platform/imaging/png/png_format.h"
@@ -17,10 +18,21 @@ constexpr uint32_t ChunkType(const char (&name)[5]) {
 }
 constexpr uint32_t kIdat = ChunkType("IDAT");
 
+// Whether the checksum of the chunk at `at`, which lies whole inside `image`, is right (in the
+// fuzz build, always: a fuzzer's mutations would otherwise end at the first checksum).
+bool ChecksumRight(Bytes image, uint64_t at);
+
 // Reads the format of `image`, whose header gives `width` x `height`, from its chunks up to the
 // first IDAT chunk's header, and accounts for the rows' bytes against `budget` (if any) before
 // anything is inflated. The offset of the first IDAT chunk, or 0 when libpng refused the image,
 // the budget is spent or the stream ended first.
 uint64_t ReadFormat(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* format);
+// ReadFormat's two ways, which the tests and the fuzzer hold equal. With libpng, every needed
+// chunk given to it, whatever the stream. Without it: the same answer where the stream's
+// needed chunks are a plain header alone (see png_chunks.cpp), else nothing, with `budget`
+// untouched.
+uint64_t ReadFormatWithLibpng(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* format);
+std::optional<uint64_t> ReadFormatWithoutLibpng(Bytes image, uint32_t width, uint32_t height, Budget* budget,
+                                                Format* format);
 
 }  // namespace imaging::png

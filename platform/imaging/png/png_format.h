@@ -44,6 +44,8 @@ struct Format {
     bool key = false;
     uint16_t keyGrey = 0, keyRed = 0, keyGreen = 0, keyBlue = 0;
 
+    bool operator==(const Format&) const = default;
+
     int BitsPerPixel() const { return bitDepth * channels; }
     // Bytes per complete pixel, at least 1: how far back the filters look.
     size_t FilterDistance() const { return static_cast<size_t>(BitsPerPixel() >= 8 ? BitsPerPixel() / 8 : 1); }

@@ -13,7 +13,6 @@
 //   checksum is wrong, so that it is refused exactly when a chunk given alone would be.
 #include "platform/imaging/png/png_inflate.h"
 
-#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
 #include <algorithm>
@@ -43,18 +42,6 @@ struct Stretch {
     uint64_t lastChunk = 0;     // the offset of its last chunk
     bool checksummed = false;   // its chunks' checksums are known to be right
 };
-
-bool ChecksumRight(Bytes image, uint64_t at) {
-#ifdef MORVANE_FUZZ_BUILD
-    // A fuzzer's mutations would otherwise end at the first checksum.
-    (void)image;
-    (void)at;
-    return true;
-#else
-    const uint32_t length = image.U32BigEndian(at);
-    return crc32_gzip_refl(0, image.data + at + 4, uint64_t{length} + 4) == image.U32BigEndian(at + 12 + length - 4);
-#endif
-}
 
 // The IDAT chunks one stretch after another.
 class ImageData {

@@ -70,6 +70,17 @@ for input in pe32/icons7.dll pe64/icons7.dll pe32/icons1.exe ne/icons3.dll ne/na
   done
 done
 
+# A palette PNG icon, whose chunks the thumbnailer reads through libpng, opened in the sandbox.
+"$python" "$here/palette_icon.py" write "$work/palette.ico"
+for size in 128 256; do
+  run "$work/palette.ico" "$size"
+  [ "$status" = 0 ] || fail "palette.ico at $size: status $status: $(cat "$work/stderr")"
+  [ "$names" = "./gnome-desktop-file-to-thumbnail.ico ./gnome-desktop-thumbnailer.png " ] ||
+    fail "palette.ico at $size: the folder holds $names"
+  "$python" "$here/palette_icon.py" check "$last/gnome-desktop-thumbnailer.png" "$size" || fail "palette.ico at $size: wrong pixels"
+  checked=$((checked + 1))
+done
+
 # No icon: a Linux library, a text file; nothing is written.
 for input in /usr/lib/x86_64-linux-gnu/libc.so.6 "$fixtures/src/dllmain.c" "$fixtures/pe32/icons0.dll"; do
   [ -f "$input" ] || continue
