@@ -247,13 +247,15 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
 // is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; a row's pairs are added
 // in 32 bits into the sums of its new row, the second row's onto the first's. Old rows are
 // twice the new width of pixels of 4 bytes, alpha last, and come one at a time, in order, as a
-// decoder makes them.
+// decoder makes them. The new rows are laid out as a picture's, or behind a filter byte of 0
+// (None) each, as the PNG writer takes them.
 class HalverSse2 {
 public:
-    explicit HalverSse2(Picture out)
-        : out_(std::move(out)), width_(static_cast<size_t>(out_.width)), means_(4), sums_(width_ * 4 + 4) {
-        out_.rgba.resize(width_ * static_cast<size_t>(out_.height) * 4);
-    }
+    enum class Layout { kPicture, kPngRows };
+    HalverSse2(int width, int height, Layout layout)
+        : width_(static_cast<size_t>(width)), height_(static_cast<size_t>(height)),
+          offset_(layout == Layout::kPngRows ? 1 : 0), stride_(width_ * 4 + offset_),
+          rows_(stride_ * height_), sums_(width_ * 4 + 4) {}
     // Old row y, in order, R, G, B as a picture holds them or B, G, R (`bgra`) as a decoded
     // image's words lie in memory: an even row starts the sums of new row y / 2, the odd one
     // after it ends them.
@@ -262,7 +264,15 @@ public:
         Add(pixels, y % 2 == 0);
         if (y % 2 != 0) Finish(static_cast<size_t>(y / 2));
     }
-    Picture Take() { return std::move(out_); }
+    // The new rows, laid out as asked.
+    std::vector<uint8_t> TakeRows() { return std::move(rows_); }
+    Picture TakePicture() {
+        Picture out;
+        out.width = static_cast<int>(width_);
+        out.height = static_cast<int>(height_);
+        out.rgba = std::move(rows_);
+        return out;
+    }
 
 private:
     // Adds the row's pairs of pixels, premultiplied, to the sums (or sets them, for `first`).
@@ -278,8 +288,9 @@ private:
         // The 32-bit sums of the two pixels in `two`.
         const auto pair = [&](__m128i two) { return _mm_add_epi32(_mm_unpacklo_epi16(two, zero), _mm_unpackhi_epi16(two, zero)); };
         uint32_t* sums = sums_.data();
+        const size_t width = width_;
         size_t x = 0;
-        for (; x + 2 <= width_; x += 2) {
+        for (; x + 2 <= width; x += 2) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 8));
             __m128i left = pair(premultiplied(_mm_unpacklo_epi8(four, zero)));
             __m128i right = pair(premultiplied(_mm_unpackhi_epi8(four, zero)));
@@ -290,7 +301,7 @@ private:
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4]), left);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(&sums[x * 4 + 4]), right);
         }
-        for (; x < width_; ++x) {  // an odd last pixel
+        for (; x < width; ++x) {  // an odd last pixel
             uint32_t* into = &sums[x * 4];
             if (first) std::fill(into, into + 4, 0u);
             for (const uint8_t* p = row + x * 8; p < row + x * 8 + 8; p += 4) {
@@ -299,40 +310,48 @@ private:
             }
         }
     }
-    // New row y from the sums: for a block all opaque, the means in 32-bit integers (the alpha
-    // 255, each colour floor((2C + 1020) / 2040), a division by a constant, which the compiler
-    // makes a multiplication), else through Means.
+    // New row y from the sums, a pixel in four lanes at a time: the means of Means over an area
+    // of 4, floor((2C + A) / 2A) for each colour and floor((2A + 4) / 8) for the alpha, and
+    // transparent black where the alpha comes to 0. The quotients are single-precision
+    // divisions, which are exact here: numerators and denominators are whole numbers below 2^24
+    // (exact floats), a whole quotient comes out as itself, and one that is not whole lies at
+    // least 1 / 2040 from the whole numbers beside it while a correctly rounded quotient below
+    // 256 is off by at most 256 * 2^-24.
     void Finish(size_t y) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i colourLanes = _mm_set_epi32(0, -1, -1, -1);
+        const __m128i alphaNumerator = _mm_set_epi32(4, 0, 0, 0), alphaDenominator = _mm_set_epi32(8, 0, 0, 0);
         const uint32_t* sums = sums_.data();
-        uint8_t* row = &out_.rgba[y * width_ * 4];
-        const size_t red = bgra_ ? 2 : 0, blue = bgra_ ? 0 : 2;
-        for (size_t i = 0; i < width_; ++i) {
-            const uint32_t* t = sums + i * 4;
-            uint8_t* p = row + i * 4;
-            if (t[3] == 4 * 255) {
-                p[0] = static_cast<uint8_t>((t[red] + 510) / 1020);
-                p[1] = static_cast<uint8_t>((t[1] + 510) / 1020);
-                p[2] = static_cast<uint8_t>((t[blue] + 510) / 1020);
-                p[3] = 255;
-                continue;
-            }
-            const uint64_t wide[4] = {t[red], t[1], t[blue], t[3]};
-            means_.Pixel(wide, p);
+        uint8_t* row = rows_.data() + y * stride_ + offset_;
+        const size_t width = width_;
+        const bool bgra = bgra_;
+        for (size_t i = 0; i < width; ++i) {
+            __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i * 4));
+            if (bgra) t = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 0, 1, 2));
+            const __m128i alpha = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 3, 3, 3));
+            const __m128i numerator =
+                _mm_add_epi32(_mm_add_epi32(t, t), _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaNumerator));
+            const __m128i denominator = _mm_or_si128(_mm_and_si128(_mm_add_epi32(alpha, alpha), colourLanes), alphaDenominator);
+            __m128i mean = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(denominator)));
+            // Transparent: also what the 0 / 0 of an alpha sum of 0 gives way to.
+            mean = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_shuffle_epi32(mean, _MM_SHUFFLE(3, 3, 3, 3)), zero), mean);
+            mean = _mm_packus_epi16(_mm_packs_epi32(mean, mean), zero);
+            const auto pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(mean));
+            std::memcpy(row + i * 4, &pixel, 4);
         }
     }
 
-    Picture out_;
-    size_t width_;
+    size_t width_, height_, offset_, stride_;
     bool bgra_ = false;
-    Means means_;
+    std::vector<uint8_t> rows_;
     std::vector<uint32_t> sums_;
 };
 
-Picture HalveSse2(const Picture& picture, Picture out) {
-    const size_t stride = static_cast<size_t>(picture.width) * 4, rows = static_cast<size_t>(out.height) * 2;
-    HalverSse2 halver(std::move(out));
+Picture HalveSse2(const Picture& picture, const Picture& size) {
+    const size_t stride = static_cast<size_t>(picture.width) * 4, rows = static_cast<size_t>(size.height) * 2;
+    HalverSse2 halver(size.width, size.height, HalverSse2::Layout::kPicture);
     for (size_t y = 0; y < rows; ++y) halver.Row(static_cast<int32_t>(y), &picture.rgba[y * stride], false);
-    return halver.Take();
+    return halver.TakePicture();
 }
 #endif
 
@@ -344,7 +363,7 @@ Picture Shrink(const Picture& picture, int size) {
     const int k = picture.width / out.width;
     if (k <= 256 && picture.width == out.width * k && picture.height == out.height * k) {
 #if MORVANE_SIMD && defined(__SSE2__)
-        if (k == 2) return HalveSse2(picture, std::move(out));
+        if (k == 2) return HalveSse2(picture, out);
 #endif
         return ShrinkByBlocks(picture, k, std::move(out));
     }
@@ -410,11 +429,13 @@ bool HalvedAsDecoded(const ImageFacts& facts, int size) {
 #endif
 }
 
-// A PNG image halved as its rows are decoded (HalvedAsDecoded), without the image held whole;
-// false when it does not decode whole.
-bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::Source& budget, Picture* out) {
+// A PNG image halved as its rows are decoded (HalvedAsDecoded), without the image held whole,
+// into rows laid out for the PNG writer (EncodePngRows); false when it does not decode whole.
+bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::Source& budget, Picture* half,
+                  std::vector<uint8_t>* rows) {
 #if MORVANE_SIMD && defined(__SSE2__)
-    HalverSse2 halver(ShrunkSize(facts.width, facts.height, size));
+    *half = ShrunkSize(facts.width, facts.height, size);
+    HalverSse2 halver(half->width, half->height, HalverSse2::Layout::kPngRows);
     const auto row = [](void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder) {
         static_cast<HalverSse2*>(context)->Row(y, pixels, !rgbaOrder);
     };
@@ -423,7 +444,7 @@ bool DecodeHalved(Bytes image, const ImageFacts& facts, int size, win::icons::So
         decoded.image.width != facts.width || decoded.image.height != facts.height) {
         return false;
     }
-    *out = halver.Take();
+    *rows = halver.TakeRows();
     return true;
 #else
     return false;
@@ -490,22 +511,25 @@ void AssemblePng(uint32_t width, uint32_t height, const uint8_t* compressed, siz
     CloseChunk(*out, chunk);
 }
 
-// The PNG stream of `picture` (8-bit RGBA, one IDAT chunk), made whole in memory before any
-// file is touched; false when the deflate fails. Thumbnails are read back at once by the host,
+// The bytes of a PNG image's rows of width x height 8-bit RGBA pixels, each behind its filter
+// byte; 0 for no pixels or more than one deflate call and the stream's 32-bit lengths take.
+size_t PngRowBytes(int width, int height) {
+    const auto w = static_cast<size_t>(width), h = static_cast<size_t>(height);
+    if (width < 1 || height < 1 || h > (uint32_t{0xFFFFFFFF} - 1024) / (w * 4 + 1) / 2) return 0;
+    return (w * 4 + 1) * h;
+}
+
+// The PNG stream (8-bit RGBA, one IDAT chunk) of the rows at `rows` (PngRowBytes of them, each
+// behind its filter byte), or of `picture`, made whole in memory before any file is touched;
+// false when the deflate fails. Thumbnails are read back at once by the host,
 // which stores its own copy: the rows are left unfiltered (an icon is flat colours and
 // whole-pixel repeats, which deflate finds by itself) and deflated by ISA-L at its fastest level
 // into a zlib stream. Against libpng with zlib at level 3 this took a 256 x 256 thumbnail from
 // about a millisecond to a twentieth of one.
-bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
-    const auto width = static_cast<size_t>(picture.width), height = static_cast<size_t>(picture.height);
-    const size_t stride = width * 4 + 1;
-    if (width == 0 || height == 0 || height > (uint32_t{0xFFFFFFFF} - 1024) / stride / 2) return false;
-    const size_t total = stride * height;
-    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(total);
-    for (size_t y = 0; y < height; ++y) {
-        rows[y * stride] = 0;  // filter type None
-        std::memcpy(&rows[y * stride + 1], &picture.rgba[y * width * 4], width * 4);
-    }
+bool EncodePngRows(int pictureWidth, int pictureHeight, const uint8_t* rows, std::vector<uint8_t>* out) {
+    const auto width = static_cast<size_t>(pictureWidth), height = static_cast<size_t>(pictureHeight);
+    const size_t total = PngRowBytes(pictureWidth, pictureHeight);
+    if (total == 0) return false;
     // Deflate never grows data by more than its stored blocks' headers (5 bytes each 64 KiB)
     // and the zlib header and checksum. Left as it comes, the room's pages that the deflate
     // does not reach are never touched.
@@ -519,13 +543,25 @@ bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
     stream.gzip_flag = IGZIP_ZLIB;
     stream.end_of_stream = 1;
     stream.flush = NO_FLUSH;
-    stream.next_in = rows.get();
+    stream.next_in = const_cast<uint8_t*>(rows);
     stream.avail_in = static_cast<uint32_t>(total);
     stream.next_out = compressed.get();
     stream.avail_out = static_cast<uint32_t>(room);
     if (isal_deflate_stateless(&stream) != COMP_OK) return false;
     AssemblePng(static_cast<uint32_t>(width), static_cast<uint32_t>(height), compressed.get(), stream.total_out, out);
     return true;
+}
+
+bool EncodePng(const Picture& picture, std::vector<uint8_t>* out) {
+    const size_t total = PngRowBytes(picture.width, picture.height);
+    if (total == 0) return false;
+    const auto width = static_cast<size_t>(picture.width), stride = width * 4 + 1;
+    const auto rows = std::make_unique_for_overwrite<uint8_t[]>(total);
+    for (size_t y = 0; y < static_cast<size_t>(picture.height); ++y) {
+        rows[y * stride] = 0;  // filter type None
+        std::memcpy(&rows[y * stride + 1], &picture.rgba[y * width * 4], width * 4);
+    }
+    return EncodePngRows(picture.width, picture.height, rows.get(), out);
 }
 
 // The joined IDAT data of a PNG stream of 8-bit RGBA pixels without interlacing, and its size;
@@ -578,7 +614,8 @@ bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* 
             }
         } else if (HalvedAsDecoded(facts, size)) {
             Picture half;
-            if (DecodeHalved(image, facts, size, file, &half)) return EncodePng(half, png);
+            std::vector<uint8_t> rows;
+            if (DecodeHalved(image, facts, size, file, &half, &rows)) return EncodePngRows(half.width, half.height, rows.data(), png);
         } else {
             Picture picture;
             if (DecodePicture(image, file, &picture)) return EncodePng(Fit(picture, size), png);

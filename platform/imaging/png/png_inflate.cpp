@@ -26,9 +26,11 @@ namespace imaging::png {
 
 namespace {
 
-// How much inflated data is held at a time: whole rows of a large image, so the inflater runs
-// long stretches between rows.
-constexpr size_t kInflatedBuffer = 64 * 1024;
+// How much inflated data is held at a time: at least 16 KiB, and whole rows of a large image, so
+// the inflater runs long stretches between rows and the Paeth kernels find their rows together.
+// No more: each page of it costs a page fault in a process that decodes one image.
+constexpr size_t kInflatedBuffer = 16 * 1024;
+constexpr uint64_t kRowsHeld = 8;
 // Chunks below this length are copied together, up to kRunBytes at a time.
 constexpr uint32_t kSmallChunk = 1024;
 constexpr size_t kRunBytes = 32 * 1024;
@@ -131,7 +133,7 @@ bool InflateRows(Bytes image, uint64_t at, RowReader& rows) {
     state->crc_flag = ISAL_DEFLATE;
     ZlibHeader header;
     const auto room = static_cast<size_t>(
-        std::min<uint64_t>(rows.BytesLeft(), std::max<uint64_t>(kInflatedBuffer, 2 * rows.RowLength())));
+        std::min<uint64_t>(rows.BytesLeft(), std::max<uint64_t>(kInflatedBuffer, kRowsHeld * rows.RowLength())));
     // The rows lie in the buffer as they are unfiltered, with the slack that the kernels may use.
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[room + kRowSlack]);
     size_t held = 0;  // inflated bytes in buffer, not yet taken as rows
