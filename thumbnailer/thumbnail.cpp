@@ -12,6 +12,10 @@
 #if MORVANE_SIMD && defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if MORVANE_HALVE_AVX2
+#include "platform/imaging/simd.h"
+#include "thumbnailer/halve_avx2.h"
+#endif
 
 #include <algorithm>
 #include <bit>
@@ -289,7 +293,11 @@ private:
         const auto pair = [&](__m128i two) { return _mm_add_epi32(_mm_unpacklo_epi16(two, zero), _mm_unpackhi_epi16(two, zero)); };
         uint32_t* sums = sums_.data();
         const size_t width = width_;
+#if MORVANE_HALVE_AVX2
+        size_t x = avx2_ ? AddHalvedPairsAvx2(row, width, first, sums) : 0;
+#else
         size_t x = 0;
+#endif
         for (; x + 2 <= width; x += 2) {
             const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x * 8));
             __m128i left = pair(premultiplied(_mm_unpacklo_epi8(four, zero)));
@@ -310,39 +318,63 @@ private:
             }
         }
     }
-    // New row y from the sums, a pixel in four lanes at a time: the means of Means over an area
-    // of 4, floor((2C + A) / 2A) for each colour and floor((2A + 4) / 8) for the alpha, and
-    // transparent black where the alpha comes to 0. The quotients are single-precision
-    // divisions, which are exact here: numerators and denominators are whole numbers below 2^24
-    // (exact floats), a whole quotient comes out as itself, and one that is not whole lies at
-    // least 1 / 2040 from the whole numbers beside it while a correctly rounded quotient below
-    // 256 is off by at most 256 * 2^-24.
+    // New row y from the sums, four pixels at a time, each channel in a register of its own:
+    // the means of Means over an area of 4, floor((2C + A) / 2A) for each colour and
+    // floor((A + 2) / 4) for the alpha, and transparent black where the alpha comes to 0. The
+    // colours' quotients are single-precision divisions, which are exact here: numerators and
+    // denominators are whole numbers below 2^24 (exact floats), a whole quotient comes out as
+    // itself, and one that is not whole lies at least 1 / 2040 from the whole numbers beside it
+    // while a correctly rounded quotient below 256 is off by at most 256 * 2^-24.
     void Finish(size_t y) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i colourLanes = _mm_set_epi32(0, -1, -1, -1);
-        const __m128i alphaNumerator = _mm_set_epi32(4, 0, 0, 0), alphaDenominator = _mm_set_epi32(8, 0, 0, 0);
         const uint32_t* sums = sums_.data();
         uint8_t* row = rows_.data() + y * stride_ + offset_;
         const size_t width = width_;
-        const bool bgra = bgra_;
-        for (size_t i = 0; i < width; ++i) {
-            __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i * 4));
-            if (bgra) t = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 0, 1, 2));
-            const __m128i alpha = _mm_shuffle_epi32(t, _MM_SHUFFLE(3, 3, 3, 3));
-            const __m128i numerator =
-                _mm_add_epi32(_mm_add_epi32(t, t), _mm_or_si128(_mm_and_si128(alpha, colourLanes), alphaNumerator));
-            const __m128i denominator = _mm_or_si128(_mm_and_si128(_mm_add_epi32(alpha, alpha), colourLanes), alphaDenominator);
-            __m128i mean = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), _mm_cvtepi32_ps(denominator)));
-            // Transparent: also what the 0 / 0 of an alpha sum of 0 gives way to.
-            mean = _mm_andnot_si128(_mm_cmpeq_epi32(_mm_shuffle_epi32(mean, _MM_SHUFFLE(3, 3, 3, 3)), zero), mean);
-            mean = _mm_packus_epi16(_mm_packs_epi32(mean, mean), zero);
-            const auto pixel = static_cast<uint32_t>(_mm_cvtsi128_si32(mean));
-            std::memcpy(row + i * 4, &pixel, 4);
+        // The sums' channels in memory order: R, G, B or (bgra) B, G, R, then A.
+        const int red = bgra_ ? 2 : 0, blue = bgra_ ? 0 : 2;
+        const auto load = [&](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i * 4)); };
+        size_t i = 0;
+        for (; i + 4 <= width; i += 4) {
+            // Four pixels' sums turned into one register for each channel, and back.
+            __m128i c[4] = {load(i), load(i + 1), load(i + 2), load(i + 3)};
+            Transpose(c);
+            const __m128i alpha = c[3];
+            const __m128 twiceAlpha = _mm_cvtepi32_ps(_mm_add_epi32(alpha, alpha));
+            const __m128i meanAlpha = _mm_srli_epi32(_mm_add_epi32(alpha, _mm_set1_epi32(2)), 2);
+            const __m128i transparent = _mm_cmpeq_epi32(meanAlpha, _mm_setzero_si128());
+            __m128i out[4];
+            for (int k = 0; k < 3; ++k) {
+                const __m128i numerator = _mm_add_epi32(_mm_add_epi32(c[k], c[k]), alpha);
+                out[k] = _mm_andnot_si128(transparent,
+                                          _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(numerator), twiceAlpha)));
+            }
+            out[3] = meanAlpha;
+            if (red != 0) std::swap(out[0], out[2]);
+            Transpose(out);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 4), bytes);
         }
+        for (; i < width; ++i) {  // the last pixels of a row not a multiple of four wide
+            const uint32_t* t = sums + i * 4;
+            const uint64_t wide[4] = {t[red], t[1], t[blue], t[3]};
+            means_.Pixel(wide, row + i * 4);
+        }
+    }
+    // The 4 x 4 transpose of four registers of 32-bit lanes.
+    static void Transpose(__m128i* r) {
+        const __m128i a = _mm_unpacklo_epi32(r[0], r[1]), b = _mm_unpacklo_epi32(r[2], r[3]);
+        const __m128i c = _mm_unpackhi_epi32(r[0], r[1]), d = _mm_unpackhi_epi32(r[2], r[3]);
+        r[0] = _mm_unpacklo_epi64(a, b);
+        r[1] = _mm_unpackhi_epi64(a, b);
+        r[2] = _mm_unpacklo_epi64(c, d);
+        r[3] = _mm_unpackhi_epi64(c, d);
     }
 
     size_t width_, height_, offset_, stride_;
     bool bgra_ = false;
+#if MORVANE_HALVE_AVX2
+    const bool avx2_ = imaging::ChosenInstructionSet() == imaging::InstructionSet::Avx2;
+#endif
+    Means means_{4};
     std::vector<uint8_t> rows_;
     std::vector<uint32_t> sums_;
 };

@@ -349,6 +349,11 @@ TEST(Thumbnail, APngThatFitsAsItIsKeepsItsOwnRowsAndEveryOtherIsDrawn) {
         const Bytes streamBytes{stream.data(), stream.size()};
         FileSource a(file.path()), b(file.path());
         same(a, b, 48, c.kept ? &streamBytes : nullptr);
+        // At 24 each is halved as it is decoded: RGBA rows as they are stored, the others as
+        // the decoder's words (blue first).
+        SCOPED_TRACE("at 24");
+        FileSource halvedA(file.path()), halvedB(file.path());
+        same(halvedA, halvedB, 24, nullptr);
     }
     // Rows cut short: the image does not decode, and the file has no other.
     crafted::Bytes stream = crafted::PngStream({.width = 48, .height = 48});

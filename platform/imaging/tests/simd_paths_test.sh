@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Runs the imaging unit tests on emulated processors, so that each instruction set's path runs
-# alone: under qemu-x86_64 -cpu Nehalem (SSE4.2, no AVX2) and -cpu qemu64 (SSE2 only), the
+# Runs unit tests of code with SIMD paths (the imaging layer's, the thumbnailer's) on emulated
+# processors, so that each instruction set's path runs alone: under qemu-x86_64 -cpu Nehalem (SSE4.2, no AVX2) and -cpu qemu64 (SSE2 only), the
 # dispatch must choose the SSE2 kernels and every test must pass. Exits 77 (skipped) where
 # qemu-x86_64 is not installed (Debian's qemu-user).
 #
