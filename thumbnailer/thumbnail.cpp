@@ -251,7 +251,8 @@ Picture ShrinkByBlocks(const Picture& picture, int k, Picture out) {
 // is multiplied by its alpha (and its alpha by 1), which 255 * 255 fits; a row's pairs are added
 // in 32 bits into the sums of its new row, the second row's onto the first's. Old rows are
 // twice the new width of pixels of 4 bytes, alpha last, and come one at a time, in order, as a
-// decoder makes them. The new rows are laid out as a picture's, or behind a filter byte of 0
+// decoder makes them. Where the processor has AVX2 the sums are made eight old pixels a step
+// (halve_avx2.cpp). The new rows are laid out as a picture's, or behind a filter byte of 0
 // (None) each, as the PNG writer takes them.
 class HalverSse2 {
 public:

@@ -5,10 +5,9 @@
 // or even checksummed. The walk ends at the first IDAT chunk's header.
 //
 // What libpng makes of those chunks is the rule. A stream whose only needed chunk is a plain
-// header (the first, its checksum right, its fields of a grey or RGB image, with or without
-// alpha, that libpng takes) is read here without libpng, with libpng's answer; any other stream
-// is given to libpng. The tests and the
-// fuzzer hold the two walks equal.
+// header (its checksum right, its fields those of a grey or RGB image, with or without alpha,
+// that libpng takes) is read here without libpng, with libpng's answer; any other stream is
+// given to libpng. The tests and the fuzzer hold the two walks equal.
 //
 // libpng reports errors by longjmp: every object that lives across the jump is created before
 // setjmp, so no destructor is skipped.
@@ -118,8 +117,9 @@ void OnInfo(png_structp png, png_infop info) {
 
 // The format from the header chunk at `at` (whole inside the image, 13 bytes long), when it is
 // one that libpng takes as it stands: its checksum right, the size of the image's header and
-// within libpng's limits as set below, an 8- or 16-bit RGB image or a grey one of any depth,
-// with or without alpha, compressed and filtered in the standard's one way, interlaced or not.
+// within libpng's limits as set below, a grey or RGB image, with or without alpha, of 8 or 16
+// bits a sample (or grey alone of 1, 2 or 4), compressed and filtered in the standard's one way,
+// interlaced or not.
 bool PlainHeader(Bytes image, uint64_t at, uint32_t width, uint32_t height, Format* f) {
     if (!ChecksumRight(image, at)) return false;
     const uint8_t* field = image.data + at + 16;  // bit depth, colour type, compression, filter, interlace
