@@ -24,6 +24,21 @@ inline int WaitForChild(pid_t pid) {
     return status;
 }
 
+// Waits up to `seconds` for the child `pid` to end, putting its wait status in *status; false
+// when it had not ended by then, and was killed (and reaped).
+inline bool WaitForChildUntil(pid_t pid, int seconds, int* status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (waitpid(pid, status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 // Runs `work` in a child process and waits up to `seconds` for it. Gives the child's exit
 // status (what `work` returned, 0 to 254; 255 when it threw), or kChildTimedOut when it had not
 // finished in time and was killed. The child shares nothing with the test but the file system.
@@ -39,16 +54,8 @@ int RunInChild(Work work, int seconds = 10) {
         }
         _exit(status);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return kChildTimedOut;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!WaitForChildUntil(child, seconds, &status)) return kChildTimedOut;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -3;
 }
 

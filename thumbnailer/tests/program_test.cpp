@@ -4,21 +4,19 @@
 // environment: no HOME, no DISPLAY, no PATH.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/shell/tests/crafted_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/png_size.h"
 #include "tests/support/scratch_folder.h"
 
@@ -47,16 +45,8 @@ int RunThumbnailer(const std::vector<std::string>& args, int seconds = 120) {
     envp.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2000;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1000;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    if (!morvane_test::WaitForChildUntil(pid, seconds, &status)) return -1000;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
