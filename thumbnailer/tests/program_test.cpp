@@ -121,17 +121,6 @@ TEST(ThumbnailerProgram, EveryFixtureGivesAThumbnailExactlyWhenItHasAFirstIcon) 
     EXPECT_EQ(Thumbnail(in.path() + "/old.icl", 256), 0);
 }
 
-// A chunk of a PNG stream, its checksum right.
-void PutChunk(crafted::Bytes& out, const char* type, const crafted::Bytes& data) {
-    const auto put = [&](uint32_t v) {
-        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
-    };
-    put(static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put(static_cast<uint32_t>(crc32(crc32(0, reinterpret_cast<const Bytef*>(type), 4), data.data(), static_cast<uInt>(data.size()))));
-}
-
 TEST(ThumbnailerProgram, APaletteImageIsReadThroughLibpngOpenedWhenNeeded) {
     // An icon file whose one image is a 32 x 32 PNG of four palette colours, the first of them
     // transparent by its tRNS chunk: the chunks that the program gives libpng, which it opens
@@ -147,11 +136,11 @@ TEST(ThumbnailerProgram, APaletteImageIsReadThroughLibpngOpenedWhenNeeded) {
     ASSERT_EQ(compress(deflated.data(), &deflatedSize, rows.data(), static_cast<uLong>(rows.size())), Z_OK);
     deflated.resize(deflatedSize);
     crafted::Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutChunk(png, "IHDR", {0, 0, 0, 32, 0, 0, 0, 32, 8, 3, 0, 0, 0});
-    PutChunk(png, "PLTE", crafted::Bytes(&palette[0][0], &palette[0][0] + 12));
-    PutChunk(png, "tRNS", {0});
-    PutChunk(png, "IDAT", deflated);
-    PutChunk(png, "IEND", {});
+    crafted::PutChunk(png, "IHDR", {0, 0, 0, 32, 0, 0, 0, 32, 8, 3, 0, 0, 0});
+    crafted::PutChunk(png, "PLTE", crafted::Bytes(&palette[0][0], &palette[0][0] + 12));
+    crafted::PutChunk(png, "tRNS", {0});
+    crafted::PutChunk(png, "IDAT", deflated);
+    crafted::PutChunk(png, "IEND", {});
     morvane_test::ScratchFolder in("thumbnailer-in"), out("thumbnailer-out");
     Write(in.path() + "/palette.ico", crafted::IconFileOf(png));
     const std::string made = out.path() + "/thumb.png";

@@ -281,14 +281,6 @@ void PutBigEndian(Bytes& b, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-// Appends a chunk of `type` holding `data`, with its checksum.
-void PutChunk(Bytes& png, const char* type, const Bytes& data) {
-    PutBigEndian(png, static_cast<uint32_t>(data.size()));
-    const size_t at = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), data.begin(), data.end());
-    PutBigEndian(png, static_cast<uint32_t>(crc32(0, png.data() + at, static_cast<uInt>(png.size() - at))));
-}
 
 // zlib's stream of `data` followed by `zeros` zero bytes; without `finish`, the stream is flushed
 // after `data` and stops there, its end missing.
@@ -323,6 +315,14 @@ Bytes Deflate(const Bytes& data, uint64_t zeros, bool finish) {
 Bytes Deflated(size_t bytes, uint8_t value) { return Deflate(Bytes(bytes, value), 0, true); }
 
 }  // namespace
+
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+    PutBigEndian(png, static_cast<uint32_t>(data.size()));
+    const size_t at = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    PutBigEndian(png, static_cast<uint32_t>(crc32(0, png.data() + at, static_cast<uInt>(png.size() - at))));
+}
 
 uint32_t PngPixel(uint32_t x, uint32_t y) {
     // Opaque and see-through squares of 4 pixels, each colour a mix of both coordinates.

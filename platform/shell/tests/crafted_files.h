@@ -77,6 +77,8 @@ struct PngShape {
     bool noise = false;        // opaque samples that do not compress, in place of PngPixel's
 };
 Bytes PngStream(const PngShape& shape);
+// Appends to `png` a chunk of `type` holding `data`, with its checksum.
+void PutChunk(Bytes& png, const char* type, const Bytes& data);
 // The pixel (0xAARRGGBB) of PngStream's picture at (x, y).
 uint32_t PngPixel(uint32_t x, uint32_t y);
 // The bytes of the filtered rows of PngStream's RGBA picture: what a decoder needs to inflate.
