@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-bool ValidSide(int64_t side) { return side >= 1 && side <= win::kMaxIconSide; }
+bool ValidSide(int64_t side) { return side >= 1 && side <= kMaxIconSide; }
 
 bool IsPngStream(Bytes image) {
     if (!image.Has(0, 8)) return false;

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/gdi/gdi.h"
+#include "platform/imaging/icon_image.h"
 #include "platform/imaging/bytes.h"
 
 namespace imaging {
@@ -28,7 +28,7 @@ bool PeekImage(Bytes image, ImageFacts* facts);
 // A decoded image. blackAndWhite marks a 1-bit bitmap that the platform makes monochrome: its
 // table is exactly black (0x00000000) then white (0x00FFFFFF).
 struct DecodedImage {
-    win::IconImage image;
+    IconImage image;
     bool blackAndWhite = false;
 };
 // How to decode: at the image's own size (width and height 0) or scaled to width x height as it

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/gdi/gdi.h"
+#include "platform/imaging/icon_image.h"
 #include "platform/imaging/png/png_library.h"
 
 namespace imaging::png {
@@ -126,7 +126,7 @@ bool PlainHeader(Bytes image, uint64_t at, uint32_t width, uint32_t height, Form
     const int depth = field[0], colour = field[1];
     const bool depthFits = depth == 8 || depth == 16 || (colour == kGrey && (depth == 1 || depth == 2 || depth == 4));
     if (image.U32BigEndian(at + 8) != width || image.U32BigEndian(at + 12) != height || width < 1 || height < 1 ||
-        width > uint32_t{win::kMaxIconSide} || height > uint32_t{win::kMaxIconSide} ||
+        width > uint32_t{kMaxIconSide} || height > uint32_t{kMaxIconSide} ||
         (colour != kGrey && colour != kRgb && colour != kGreyAlpha && colour != kRgbAlpha) || !depthFits || field[2] != 0 ||
         field[3] != 0 || field[4] > 1) {
         return false;
@@ -173,7 +173,7 @@ uint64_t ReadFormatWithLibpng(Bytes image, uint32_t width, uint32_t height, Budg
         lib->destroy_read_struct(&png, &info, nullptr);
         return 0;
     }
-    lib->set_user_limits(png, win::kMaxIconSide, win::kMaxIconSide);
+    lib->set_user_limits(png, kMaxIconSide, kMaxIconSide);
     lib->set_chunk_malloc_max(png, kMaxChunkBytes);
     lib->set_chunk_cache_max(png, 1);  // 1: no chunk is kept
     lib->set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
