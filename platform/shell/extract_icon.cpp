@@ -1,14 +1,15 @@
 // ExtractIconA: counts the icons of a file or hands out one of them as a new icon handle.
 //
 // Each call opens the file, reads only the structures that lead to the icon asked for, and
-// closes it again; nothing of the file is kept between calls (the imaging layer keeps a few
-// decoded PNG images by their bytes, see DecodeImage). Only regular files are read, and nothing
+// closes it again; nothing of the file is kept between calls (but for a few decoded PNG images,
+// kept by their bytes for each thread, see MakeIcon). Only regular files are read, and nothing
 // else is ever opened (opening a FIFO wakes a writer waiting on it, and opening some devices has
 // effects of its own): see FileSource (file_source.cpp).
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "platform/imaging/decode_cache.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 
@@ -46,11 +47,13 @@ Bytes ImageOf(Source& file, Kind kind, GroupRef ref) {
 
 // Makes the icon from the chosen image, scaled to the standard size as it is decoded when its
 // size differs. A 1-bit image whose table is black and white becomes a monochrome icon at every
-// size, as on the platform.
+// size, as on the platform. The last few decodes of the thread are kept, so that the icons of a
+// file that share one large image inflate it once.
 HICON MakeIcon(Source& file, Bytes chosen) {
+    thread_local imaging::DecodeCache cache;
     DecodedImage decoded;
     if (chosen.size == 0 ||
-        !DecodeImage(chosen, &decoded, {.width = kStandardIconSize, .height = kStandardIconSize, .budget = &file})) {
+        !cache.Decode(chosen, &decoded, {.width = kStandardIconSize, .height = kStandardIconSize, .budget = &file})) {
         return 0;
     }
     decoded.image.monochrome = decoded.blackAndWhite;
