@@ -28,6 +28,7 @@
 
 #include "iconfile/tests/program_save.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
@@ -71,7 +72,8 @@ pid_t StartBatch(const std::string& dir, bool unnamed) {
         rtl::AllowUnnamedFiles(unnamed);
         rtl::ReplacementBatch replacements;
         for (int i = 0; i < kIcons; ++i) {
-            const auto save = morvane_test::SaveAsProgramDoes(kSource, static_cast<uint32_t>(i), dir + "/" + NameOf(i));
+            const auto save =
+                morvane_test::SaveAsProgramDoes(kSource, static_cast<uint32_t>(i), dir + "/" + NameOf(i), &replacements);
             if (save.outcome != morvane_test::ProgramSave::Outcome::Saved) status = 1;
         }
         replacements.Finish();
