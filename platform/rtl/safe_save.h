@@ -98,9 +98,10 @@ private:
 // under its name). The waiting files are then synced together (one syncfs of their file system;
 // fsync for a single file), renamed over their names in the order they were committed, and their
 // folders synced: by Finish, when the batch goes, each time 256 files wait, and when a save of
-// the batch finds the process out of descriptors (the waiting files then give theirs back). So no existing file is ever replaced by contents that are
-// not on the disk, at the cost of one sync for the lot rather than one for each. A batch that only
-// writes new names holds nothing and syncs nothing.
+// the batch finds the process out of descriptors (the waiting files then give theirs back). So
+// no existing file is ever replaced by contents that are not on the disk, at the cost of one sync
+// for the lot rather than one for each. A batch that only writes new names holds nothing and
+// syncs nothing.
 class ReplacementBatch {
 public:
     ReplacementBatch() = default;
