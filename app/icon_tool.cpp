@@ -10,6 +10,7 @@
 #include "iconfile/correct_icon_file.h"
 #include "iconfile/stored_icon_file.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/icon_file_writer.h"
@@ -216,13 +217,14 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
                         win::HICON icon;
                         ~Release() { win::DestroyIcon(icon); }
                     } release{icon};
-                    vcl::WriteIconFile(icon, name);
-                    CorrectIconFile(name);
+                    rtl::SafeSave file(name, &replacements);
+                    vcl::WriteIconFile(icon, file);
+                    CorrectIconFile(file);
                 } else {
                     win::icons::FileSource file(opened);
                     const std::vector<uint8_t> bytes = iconfile::StoredIconFileBytes(file, index, kind, o.size);
                     if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
-                    vcl::WriteFileSafely(bytes, name);
+                    vcl::WriteFileSafely(bytes, name, &replacements);
                 }
                 ++written;
             } catch (const rtl::Exception& e) {
