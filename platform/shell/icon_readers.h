@@ -32,15 +32,6 @@ struct GroupRef {
     uint32_t value = 0;
 };
 
-// --- Which image of an icon (image_choice.cpp) ---
-// Whether an image described by `a` suits the standard icon size better than one described by
-// `b` (the order of ChooseImage, without its last rule).
-bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
-// Picks the image for the standard icon size as the platform does: the least
-// |width - 32| + |height - 32|, then the bits per pixel nearest 32 (the screen's depth), then the
-// first in the directory. -1 when no image is usable.
-int ChooseImage(const ImageList& images);
-
 // --- Icon and cursor files (ico_file.cpp) ---
 bool IsIconFile(Source& file);
 // The icons of an icon or cursor file: 1 for an icon file; for a cursor file 1 when an entry of
@@ -54,9 +45,9 @@ Bytes IconFileImage(Source& file);
 // The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`
 // (which the caller has already counted with file.Visit), where `imageAt(i)` locates the image
 // of entry i (size 0 when there is none). An icon directory (`icons`) describes each image; the
-// platform ranks them by that description alone (BetterChoice), and only the image that it
+// platform ranks them by that description alone (ImagePolicy::PlatformIcon), and only the image that it
 // names as the best is read, as far as its header says it reaches; when it cannot be read there
-// is no image. For cursors every image's header is read and judged (ChooseImage), and only the
+// is no image. For cursors every image's header is read and judged by the same policy, and only the
 // one chosen is read whole.
 Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Span(size_t i)>& imageAt);
