@@ -73,25 +73,6 @@ uint32_t CountIcons(Source& file) {
 
 }  // namespace
 
-Bytes Source::Read(uint64_t offset, uint64_t length) {
-    if (length == 0 || !Has(offset, length) || spent()) return {};
-    for (auto it = pieces_.rbegin(); it != pieces_.rend(); ++it) {
-        if (offset >= it->offset && offset + length <= it->offset + it->bytes.size) {
-            return it->bytes.Sub(offset - it->offset, length);
-        }
-    }
-    const uint64_t begin = offset & ~(kBlock - 1);
-    const uint64_t blocksEnd = (offset + length + kBlock - 1) & ~(kBlock - 1);
-    const uint64_t size = (blocksEnd < Size() ? blocksEnd : Size()) - begin;
-    if (!MayRead(size)) return {};
-    Piece piece{begin, {}, nullptr};
-    piece.bytes = Fetch(begin, static_cast<size_t>(size), &piece.owner);
-    if (piece.bytes.size != size) return {};
-    CountRead(size);
-    pieces_.push_back(std::move(piece));
-    return pieces_.back().bytes.Sub(offset - begin, length);
-}
-
 HICON ExtractIconFrom(Source& file, UINT index) {
     // The first block, where every format has its headers, read first by every kind of source
     // alike, so that a file and the same bytes in memory keep the same account of their reads.
