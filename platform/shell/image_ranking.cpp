@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/gdi.h"
-#include "platform/shell/icon_readers.h"
+#include "platform/shell/icon_container.h"
 
 namespace win::icons {
 
