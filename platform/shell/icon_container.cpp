@@ -81,34 +81,33 @@ HICON ExtractOf(const IconLayout& layout, Source& file, UINT index) {
 
 }  // namespace
 
-IconLayout Recognise(Source& file) {
-    IconLayout layout;
+void Recognise(Source& file, IconLayout* layout) {
     // The first block, where every format has its headers, read first by every kind of source
     // alike, so that a file and the same bytes in memory keep the same account of their reads.
-    if (file.Read(0, 1).size == 0) return layout;
-    if (ReadIconFileHeader(file, &layout.header)) {
-        layout.format = layout.header.type == 1 ? IconFormat::Icon : IconFormat::Cursor;
-    } else if (ReadPeTree(file, &layout.pe)) {
-        layout.format = layout.pe.wide ? IconFormat::Pe32Plus : IconFormat::Pe32;
-    } else if (ReadNeTable(file, &layout.ne)) {
-        layout.format = IconFormat::Ne;
+    if (file.Read(0, 1).size == 0) return;
+    if (ReadIconFileHeader(file, &layout->header)) {
+        layout->format = layout->header.type == 1 ? IconFormat::Icon : IconFormat::Cursor;
+    } else if (ReadPeTree(file, &layout->pe)) {
+        layout->format = layout->pe.wide ? IconFormat::Pe32Plus : IconFormat::Pe32;
+    } else if (ReadNeTable(file, &layout->ne)) {
+        layout->format = IconFormat::Ne;
     }
-    return layout;
 }
 
-IconContainer::IconContainer(const char* path) : own_(std::make_unique<OpenFile>(path)), file_(own_.get()) {
+IconContainer::IconContainer(const char* path)
+    : own_(std::make_unique<OpenFile>(path)), file_(own_.get()), layout_(std::make_unique<IconLayout>()) {
     parse_ = std::make_unique<FileSource>(*file_);
-    layout_ = std::make_unique<IconLayout>(Recognise(*parse_));
+    Recognise(*parse_, layout_.get());
 }
 
-IconContainer::IconContainer(OpenFile& file) : file_(&file) {
+IconContainer::IconContainer(OpenFile& file) : file_(&file), layout_(std::make_unique<IconLayout>()) {
     parse_ = std::make_unique<FileSource>(*file_);
-    layout_ = std::make_unique<IconLayout>(Recognise(*parse_));
+    Recognise(*parse_, layout_.get());
 }
 
-IconContainer::IconContainer(Bytes bytes) : bytes_(bytes) {
+IconContainer::IconContainer(Bytes bytes) : bytes_(bytes), layout_(std::make_unique<IconLayout>()) {
     parse_ = std::make_unique<MemorySource>(bytes_);
-    layout_ = std::make_unique<IconLayout>(Recognise(*parse_));
+    Recognise(*parse_, layout_.get());
 }
 
 IconContainer::~IconContainer() = default;
@@ -152,12 +151,16 @@ HICON IconCall::Icon(GroupRef group) { return IconOf(*icons_.layout_, *this, gro
 
 StoredIcon GroupImages(Source& file, GroupRef group, bool asStored) {
     if (auto* call = dynamic_cast<IconCall*>(&file)) return call->Images(group, asStored);
-    return ImagesOf(Recognise(file), file, group, asStored);
+    IconLayout layout;
+    Recognise(file, &layout);
+    return ImagesOf(layout, file, group, asStored);
 }
 
 HICON ExtractIconFrom(Source& file, UINT index) {
     if (auto* call = dynamic_cast<IconCall*>(&file)) return call->Extract(index);
-    return ExtractOf(Recognise(file), file, index);
+    IconLayout layout;
+    Recognise(file, &layout);
+    return ExtractOf(layout, file, index);
 }
 
 }  // namespace win::icons

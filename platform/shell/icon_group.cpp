@@ -107,7 +107,7 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
         const int best = BestImage(
             count,
             [&](size_t i, ImageFacts* facts) {
-                *facts = EntryFacts(entries.Sub(i * entrySize, entrySize));
+                *facts = EntryFacts(entries.data + i * entrySize);
                 return true;
             },
             ImagePolicy::PlatformIcon);

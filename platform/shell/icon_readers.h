@@ -78,9 +78,9 @@ struct PeDirectory {
     size_t count = 0;
 };
 struct PeSection {
-    uint32_t virtualAddress = 0;
-    uint32_t rawSize = 0;
-    uint32_t rawOffset = 0;
+    uint32_t virtualAddress;
+    uint32_t rawSize;
+    uint32_t rawOffset;
 };
 // What a program's headers say, read once: the section table, where the resource tree lies, and
 // its directories of icon groups and of icons.
@@ -88,13 +88,13 @@ struct PeTree {
     static constexpr size_t kMaxSections = 96;  // the most a program may have
     bool wide = false;                          // PE32+
     uint32_t resourceRva = 0;
-    std::array<PeSection, kMaxSections> sections{};
+    std::array<PeSection, kMaxSections> sections;  // the first sectionsUsed
     size_t sectionsUsed = 0;
     bool hasGroups = false;  // the tree opened and has a directory of icon groups
     PeDirectory root, groups, icons;
 };
-// Whether `file` is a PE32 or PE32+ file, read into *tree; a program whose resources hold no
-// icon groups is one all the same (tree->hasGroups false).
+// Whether `file` is a PE32 or PE32+ file, read into *tree (a fresh one); a program whose
+// resources hold no icon groups is one all the same (tree->hasGroups false).
 bool ReadPeTree(Source& file, PeTree* tree);
 bool PeFindGroup(const PeTree& tree, Source& file, GroupRef group, const GroupUse& use);
 // The name of the icon group at `index` in directory order.
@@ -106,7 +106,7 @@ struct NeTable {
     Bytes table;  // empty when the program has no resources
     unsigned shift = 0;
 };
-// Whether `file` is an NE file, its resource table read into *table.
+// Whether `file` is an NE file, its resource table read into *table (a fresh one).
 bool ReadNeTable(Source& file, NeTable* table);
 uint32_t NeGroupCount(const NeTable& table, Source& file);
 bool NeFindGroup(const NeTable& table, Source& file, GroupRef group, const GroupUse& use);
@@ -119,8 +119,9 @@ struct IconLayout {
     PeTree pe;              // a PE32 or PE32+ file
     NeTable ne;             // an NE file
 };
-// Recognises the format of `file` and locates its structures, reading through `file`.
-IconLayout Recognise(Source& file);
+// Recognises the format of `file` and locates its structures in *layout (a fresh one), reading
+// through `file`.
+void Recognise(Source& file, IconLayout* layout);
 
 // --- An icon's images as stored (group_images.cpp) ---
 // The images of the icon group at `group` of a program, each read through `file`.

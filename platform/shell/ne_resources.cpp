@@ -77,7 +77,6 @@ private:
 }  // namespace
 
 bool ReadNeTable(Source& file, NeTable* out) {
-    *out = NeTable{};
     Bytes dos = file.Read(0, 0x40);
     if (dos.size == 0 || dos.U16(0) != 0x5A4D) return false;  // "MZ"
     const uint32_t ne = dos.U32(0x3C);

@@ -281,7 +281,6 @@ bool TypeDirectories(const PeImage& pe, const Directory& root, Directory* groups
 }  // namespace
 
 bool ReadPeTree(Source& file, PeTree* tree) {
-    *tree = PeTree{};
     if (!OpenHeaders(file, tree)) return false;
     // The directories of icon groups and of icons, as every question of the file needs them.
     const PeImage pe(*tree, file);

@@ -111,7 +111,7 @@ TEST(ImageRanking, AnEntrysZeroIsTwoHundredFiftySix) {
         {{32, 32, 0, 0, 1, 0, 0x20, 0x01}, 32, 32, 0x120},
     };
     for (const auto& c : cases) {
-        const imaging::ImageFacts facts = win::icons::EntryFacts({c.entry.data(), c.entry.size()});
+        const imaging::ImageFacts facts = win::icons::EntryFacts(c.entry.data());
         EXPECT_EQ(facts.width, c.width);
         EXPECT_EQ(facts.height, c.height);
         EXPECT_EQ(facts.bitsPerPixel, c.bits);
@@ -119,7 +119,7 @@ TEST(ImageRanking, AnEntrysZeroIsTwoHundredFiftySix) {
     // Ranked by entries, 256 (stored 0) is the largest and the platform's worst.
     const std::vector<std::vector<uint8_t>> entries = {{0, 0, 0, 0, 1, 0, 32, 0}, {255, 255, 0, 0, 1, 0, 32, 0}, {32, 32, 0, 0, 1, 0, 32, 0}};
     const auto byEntry = [&](size_t i, imaging::ImageFacts* facts) {
-        *facts = win::icons::EntryFacts({entries[i].data(), entries[i].size()});
+        *facts = win::icons::EntryFacts(entries[i].data());
         return true;
     };
     EXPECT_EQ(RankImages(entries.size(), byEntry, ImagePolicy::Largest), (std::vector<size_t>{0, 1, 2}));
