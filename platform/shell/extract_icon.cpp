@@ -1,14 +1,13 @@
 // ExtractIconA: counts the icons of a file or hands out one of them as a new icon handle.
 //
-// Each call opens the file, recognises it and reads only the structures that lead to the icon
-// asked for, and closes it again, through an icon container of its own (icon_container.h);
+// Each call opens the file, recognises it as the icon container does (icon_container.h), reads
+// only the structures that lead to the icon asked for, and closes it again;
 // nothing of the file is kept between calls (the imaging layer keeps a few decoded PNG images
 // by their bytes, see DecodeImage). Only regular files are read, and nothing else is ever
 // opened (opening a FIFO wakes a writer waiting on it, and opening some devices has effects of
 // its own): see FileSource (file_source.cpp).
 #include <utility>
 
-#include "platform/shell/icon_container.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 
@@ -29,10 +28,18 @@ HICON MakeIcon(Source& file, Bytes chosen) {
     return CreateIconFromImage(std::move(decoded.image));
 }
 
-HICON ExtractIconFromBytes(Bytes file, UINT index) { return IconContainer(file).Extract(index); }
+// A single call keeps nothing for another: it recognises the file through its own source, as a
+// container does (ExtractIconFrom), without making one.
+HICON ExtractIconFromBytes(Bytes file, UINT index) {
+    MemorySource source(file);
+    return ExtractIconFrom(source, index);
+}
 
 HICON ExtractIconFromPath(const char* path, UINT index, Work* work) {
-    return IconContainer(path).Extract(index, work);
+    FileSource file(path);
+    const HICON result = file.Size() == 0 ? 0 : ExtractIconFrom(file, index);
+    if (work) *work = file.work();
+    return result;
 }
 
 }  // namespace icons
