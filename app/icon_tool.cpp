@@ -11,6 +11,7 @@
 #include "iconfile/stored_icon_file.h"
 #include "platform/rtl/rtl.h"
 #include "platform/rtl/safe_save.h"
+#include "platform/shell/icon_container.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 #include "platform/vcl/icon_file_writer.h"
@@ -18,8 +19,6 @@
 namespace app {
 
 namespace {
-
-constexpr uint32_t kCount = 0xFFFFFFFFu;
 
 struct Options {
     bool list = false;
@@ -120,13 +119,6 @@ std::string Field(std::string s) {
     return s;
 }
 
-// The name of a program's icon group; none for an icon or cursor file.
-win::icons::ResourceName GroupName(win::icons::Source& file, uint32_t index) {
-    if (file.Read(0, 1).size == 0 || win::icons::IsIconFile(file)) return {};
-    if (win::icons::IsPeFile(file)) return win::icons::PeGroupName(file, index);
-    return win::icons::NeGroupName(file, index);
-}
-
 int List(const Options& o, std::ostream& out, std::ostream& err) {
     int status = 0;
     bool first = true;
@@ -137,13 +129,14 @@ int List(const Options& o, std::ostream& out, std::ostream& err) {
             status = 1;
             continue;
         }
-        const uint32_t count = win::ExtractIconA(0, path.c_str(), kCount);
-        // Opened once; each icon is read through a source of its own, with the budgets of a call.
-        win::icons::OpenFile opened(path.c_str());
+        // Opened and recognised once; each icon is read through a call of its own, with the
+        // budgets of a call.
+        const win::icons::IconContainer container(path.c_str());
+        const uint32_t count = container.Count();
         for (uint32_t index = 0; index < count; ++index) {
-            win::icons::FileSource file(opened);
-            const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
-            const win::icons::ResourceName name = GroupName(file, index);
+            win::icons::IconCall file(container);
+            const win::icons::StoredIcon icon = file.Images({false, index});
+            const win::icons::ResourceName name = file.Name(index);
             const std::string group = !name.found ? "" : name.text.empty() ? std::to_string(name.id) : name.text;
             if (o.json) {
                 out << (first ? "\n" : ",\n") << "  {\"file\": " << JsonString(path) << ", \"index\": " << index
@@ -194,7 +187,10 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
             ++failed;
             continue;
         }
-        const uint32_t count = win::ExtractIconA(0, path.c_str(), kCount);
+        // Opened and recognised once; each icon is read through a call of its own, with the
+        // budgets of a call.
+        const win::icons::IconContainer container(path.c_str());
+        const uint32_t count = container.Count();
         std::vector<uint32_t> indexes = o.indexes;
         if (indexes.empty()) {
             for (uint32_t i = 0; i < count; ++i) indexes.push_back(i);
@@ -202,8 +198,6 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
         const std::string stem = std::filesystem::path(path).stem().string();
         // Files that replace earlier ones wait for one sync for the lot, as in the window.
         rtl::ReplacementBatch replacements;
-        // Opened once; each icon is read through a source of its own, with the budgets of a call.
-        win::icons::OpenFile opened(path.c_str());
         size_t done = 0;
         for (uint32_t index : indexes) {
             const std::string name = o.output + "/" + (several ? stem + "-" : "") + o.prefix +
@@ -211,7 +205,7 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
             try {
                 if (index >= count) throw rtl::Exception("no such icon");
                 if (kind == iconfile::SaveKind::SixteenColours) {
-                    const win::HICON icon = win::ExtractIconA(0, path.c_str(), index);
+                    const win::HICON icon = container.Extract(index);
                     if (icon == 0) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
                     struct Release {
                         win::HICON icon;
@@ -221,7 +215,7 @@ int Extract(const Options& o, std::ostream& err, bool progress) {
                     vcl::WriteIconFile(icon, file);
                     CorrectIconFile(file);
                 } else {
-                    win::icons::FileSource file(opened);
+                    win::icons::IconCall file(container);
                     const std::vector<uint8_t> bytes = iconfile::StoredIconFileBytes(file, index, kind, o.size);
                     if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
                     vcl::WriteFileSafely(bytes, name, &replacements);

@@ -7,36 +7,18 @@
 #include "platform/imaging/png/png_write.h"
 #include "platform/imaging/rgba.h"
 #include "platform/rtl/little_endian.h"
+#include "platform/shell/image_ranking.h"
 
 namespace iconfile {
 
 namespace {
 
-// Whether image `a` suits a PNG better than `b`: the largest (most pixels), or with `size` above
-// 0 the one whose larger side is nearest `size` (the larger on a tie); then the most colours.
-bool Suits(const imaging::ImageFacts& a, const imaging::ImageFacts& b, int size) {
-    if (size > 0) {
-        const int side = std::max(a.width, a.height), otherSide = std::max(b.width, b.height);
-        const int distance = std::abs(side - size), otherDistance = std::abs(otherSide - size);
-        if (distance != otherDistance) return distance < otherDistance;
-        if (side != otherSide) return side > otherSide;
-    } else {
-        const int64_t pixels = int64_t{a.width} * a.height, otherPixels = int64_t{b.width} * b.height;
-        if (pixels != otherPixels) return pixels > otherPixels;
-    }
-    return a.bitsPerPixel > b.bitsPerPixel;
-}
-
 // The image for a PNG, decoded: the images are ranked by their headers and decoded in that order
 // until one decodes, so that usually one image is decoded. -1 when none does.
 int BestDecoded(const win::icons::StoredIcon& icon, int size, imaging::DecodedImage* decoded) {
-    std::vector<std::pair<size_t, imaging::ImageFacts>> ranked;
-    for (size_t i = 0; i < icon.images.size(); ++i) {
-        imaging::ImageFacts facts;
-        if (imaging::PeekImage(icon.images[i].image, &facts)) ranked.emplace_back(i, facts);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [size](const auto& a, const auto& b) { return Suits(a.second, b.second, size); });
-    for (const auto& [index, facts] : ranked) {
+    using win::icons::ImagePolicy;
+    const ImagePolicy policy = size > 0 ? ImagePolicy::NearestSize : ImagePolicy::Largest;
+    for (size_t index : win::icons::RankStoredImages(icon, policy, size)) {
         if (imaging::DecodeImage(icon.images[index].image, decoded)) return static_cast<int>(index);
     }
     return -1;

@@ -15,6 +15,8 @@
 #include "platform/imaging/png/png_write.h"
 #include "platform/imaging/resample.h"
 
+#include "platform/shell/image_ranking.h"
+
 namespace thumbnail {
 
 using win::icons::Bytes;
@@ -22,32 +24,7 @@ using win::icons::ImageFacts;
 using win::icons::StoredIcon;
 
 std::vector<size_t> Preference(const StoredIcon& icon, int size) {
-    struct Candidate {
-        size_t index;
-        int side;  // the larger of width and height
-        int64_t area;
-        int bits;
-    };
-    std::vector<Candidate> candidates;
-    for (size_t i = 0; i < icon.images.size(); ++i) {
-        ImageFacts facts;
-        if (!win::icons::PeekImage(icon.images[i].image, &facts)) continue;
-        candidates.push_back({i, std::max(facts.width, facts.height), int64_t{facts.width} * facts.height,
-                              facts.bitsPerPixel});
-    }
-    // Big enough ones first, smallest first; then the others, largest first. Within a size,
-    // more bits first; then directory order (the sort is stable).
-    std::stable_sort(candidates.begin(), candidates.end(), [size](const Candidate& a, const Candidate& b) {
-        const bool aBig = a.side >= size, bBig = b.side >= size;
-        if (aBig != bBig) return aBig;
-        if (a.side != b.side) return aBig ? a.side < b.side : a.side > b.side;
-        if (a.area != b.area) return aBig ? a.area < b.area : a.area > b.area;
-        return a.bits > b.bits;
-    });
-    std::vector<size_t> order;
-    order.reserve(candidates.size());
-    for (const Candidate& c : candidates) order.push_back(c.index);
-    return order;
+    return win::icons::RankStoredImages(icon, win::icons::ImagePolicy::AtLeastSize, size);
 }
 
 bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
