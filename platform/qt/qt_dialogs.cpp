@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
 #include <optional>
 
@@ -344,6 +345,18 @@ MessageBoxLayout LayOutMessageBox(const QString& text, const QString& title, boo
     return layout;
 }
 
+
+const char* const kNoSettingsFolder = "/dev/null/morvane-keeps-no-settings";
+
+void KeepNoQtSettings() {
+    // Both formats (on Linux the native one is the INI format) and the system scope too, which
+    // QSettings reads after the user's: a history of another session cannot come in from either.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, QString::fromLatin1(kNoSettingsFolder));
+        }
+    }
+}
 
 ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request) {
     FileDialog dialog(QApplication::activeWindow(), request);

@@ -406,9 +406,8 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
         big.seekp(849000 - 1);
         big.put('\0');
     }
-    // Qt keeps the columns' widths of the last dialog in its settings: this dialog opens with none.
-    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    // Qt would keep the columns' widths of the last dialog in its settings; the widget set keeps
+    // none (KeepNoQtSettings), so this dialog opens with the widths it gives them.
     struct Column {
         int section, wanted;
         QString heading;
@@ -439,7 +438,6 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
         return true;
     });
     set.RunFileDialog(OpenRequest(dir.path()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
     EXPECT_FALSE(open.timedOut);
     ASSERT_EQ(columns.size(), 3u);
     for (const Column& c : columns) {
