@@ -13,6 +13,7 @@
 #include "platform/qt/qt_text_access.h"
 #include "platform/qt/qt_widget_set.h"
 #include "platform/qt/tests/qt_test_support.h"
+#include "platform/qt/tests/qt_text_queries.h"
 #include "platform/vcl/vcl.h"
 
 namespace qtws {
@@ -22,10 +23,6 @@ void PrintTo(const TextPiece& piece, std::ostream* os) {
 }
 
 namespace {
-
-constexpr QAccessible::TextBoundaryType kBoundaries[] = {
-    QAccessible::CharBoundary, QAccessible::WordBoundary,      QAccessible::SentenceBoundary,
-    QAccessible::LineBoundary, QAccessible::ParagraphBoundary, QAccessible::NoBoundary};
 
 TEST(PieceOfText, GivesTheCharacterWordSentenceOrLineBeforeAtAndAfterAnOffset) {
     using B = QAccessible::TextBoundaryType;
@@ -118,10 +115,8 @@ protected:
     QtWidgetSet set;
 };
 
-// Every query on each memo: the piece lies in the text and is the text between its offsets; the
-// piece at an offset holds it; before and after are the pieces that end where it starts and start
-// where it ends; walking on from piece to piece covers the whole text; and at the end a word,
-// sentence or line is the last one.
+// Every query on each memo, at every offset of the short texts and some hundred of the help
+// text's, answers with a piece of its whole text (qt_text_queries.h).
 TEST_F(QtTextAccessTest, EveryQueryOnEveryMemoAnswersWithAPieceOfTheWholeText) {
     vcl::TStringList files;
     files.Add(MORVANE_FIXTURES_DIR "/pe32/icons120.dll");
@@ -135,55 +130,10 @@ TEST_F(QtTextAccessTest, EveryQueryOnEveryMemoAnswersWithAPieceOfTheWholeText) {
         const QString whole = qobject_cast<QTextEdit*>(Widget(memo))->toPlainText();
         QAccessibleTextInterface* text = QAccessible::queryAccessibleInterface(Widget(memo))->textInterface();
         ASSERT_NE(text, nullptr);
-        const int count = text->characterCount();
-        ASSERT_EQ(count, whole.size());
-        EXPECT_EQ(text->text(0, count), whole);
-        EXPECT_EQ(text->text(0, -1), whole);
-        // Every offset of the short texts; some hundred of the help text's.
-        std::vector<int> offsets{-1, count + 1};
+        const int count = static_cast<int>(whole.size());
+        std::vector<int> offsets;
         for (int at = 0; at <= count; at += count > 400 ? 37 : 1) offsets.push_back(at);
-        offsets.push_back(count);
-        for (QAccessible::TextBoundaryType boundary : kBoundaries) {
-            SCOPED_TRACE(boundary);
-            auto ask = [&](TextSide side, int offset) {
-                TextPiece piece;
-                piece.text = side == TextSide::Before ? text->textBeforeOffset(offset, boundary, &piece.start, &piece.end)
-                             : side == TextSide::At   ? text->textAtOffset(offset, boundary, &piece.start, &piece.end)
-                                                      : text->textAfterOffset(offset, boundary, &piece.start, &piece.end);
-                EXPECT_TRUE(0 <= piece.start && piece.start <= piece.end && piece.end <= count) << offset;
-                EXPECT_EQ(piece.text, whole.mid(piece.start, piece.end - piece.start)) << offset;
-                return piece;
-            };
-            for (int offset : offsets) {
-                SCOPED_TRACE(offset);
-                const TextPiece at = ask(TextSide::At, offset);
-                if (offset >= 0 && offset < count) {
-                    EXPECT_TRUE(at.start <= offset && offset < at.end);
-                }
-                const TextPiece before = ask(TextSide::Before, offset);
-                const TextPiece after = ask(TextSide::After, offset);
-                if (at.start > 0) {
-                    EXPECT_EQ(before.end, at.start);
-                }
-                if (at.end < count) {
-                    EXPECT_EQ(after.start, at.end);
-                }
-                EXPECT_FALSE(after.text.isEmpty() && after.end < count);
-            }
-            QString joined;
-            for (int offset = 0, guard = 0; offset < count && guard <= count; ++guard) {
-                const TextPiece at = ask(TextSide::At, offset);
-                ASSERT_GT(at.end, offset);
-                joined += at.text;
-                offset = at.end;
-            }
-            EXPECT_EQ(joined, whole);
-            if (boundary != QAccessible::CharBoundary && count > 0 && !whole.endsWith(u'\n')) {
-                const TextPiece last = ask(TextSide::At, count);
-                EXPECT_EQ(last.end, count);
-                EXPECT_FALSE(last.text.isEmpty());
-            }
-        }
+        testing::ExpectEveryQueryAnswersWithPiecesOf(text, whole, offsets);
     }
 }
 
