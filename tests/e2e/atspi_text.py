@@ -1,22 +1,28 @@
 #!/usr/bin/python3
-# A screen reader's text queries on every text of the running program's main window, through
-# AT-SPI's Text interface as Orca asks them: the whole text, then the character, word, sentence
-# and line before, at and after the offsets -1 (the end), 0, every offset inside, the end and one
-# past it, for each boundary (and each granularity of get_string_at_offset).
+# A screen reader's text queries on every text of the running program's main window, or of
+# another of its windows (a file dialog), through AT-SPI's Text interface as Orca asks them: the
+# whole text, then the character, word, sentence and line before, at and after the offsets -1
+# (the end), 0, every offset inside, the end and one past it, for each boundary (and each
+# granularity of get_string_at_offset).
 #
-#   atspi_text.py <pid> <text>...   each <text> a text that one of the window's text controls
-#                                   must hold, whole (e.g. "120" for the icon counter)
+#   atspi_text.py [--window <title>] [--type <text>] <pid> <text>...
+#       each <text> a text that one of the window's text controls must hold, whole (e.g. "120"
+#       for the icon counter). --window: the window titled so, in place of the main window.
+#       --type: first types the text (xdotool) into the control with the focus, which must then
+#       hold it, having told of each insertion (object:text-changed:insert) and caret move.
 #
 # Every query must answer within a few seconds (a query that does not reply is a failure, not a
 # hung test) and with a piece of the whole text: its offsets inside the text and its content the
 # text between them; the piece at an offset holds the character there; the pieces at successive
 # offsets, joined, are the whole text, so no character is lost at the end or between pieces.
 # Exits 0 when every check holds, 1 with a line per failed check otherwise.
+import argparse
+import subprocess
 import sys
 import time
 import warnings
 
-from atspi_tree import check, failures, main_window, role, name, walk
+from atspi_tree import CAPTION, check, failures, main_window, role, name, poll, states, walk
 
 from gi.repository import Atspi, GLib  # noqa: E402
 
@@ -99,21 +105,60 @@ def check_text(node, whole):
     return True
 
 
+def type_into_focus(window, typed):
+    """Types typed into the focused text control of window; checks what it said and now holds."""
+    heard = []
+    listener = Atspi.EventListener.new(lambda event: heard.append((event.type, event.source, event.any_data)))
+    kinds = ("object:text-changed:insert", "object:text-caret-moved")
+    for kind in kinds:
+        listener.register(kind)
+    subprocess.run(["xdotool", "type", "--delay", "10", typed], check=True)
+
+    def holding():
+        GLib.MainContext.default().iteration(False)
+        for _, node in walk(window):
+            iface = node.get_text_iface()
+            if iface is not None and "focused" in states(node) and iface.get_text(0, -1) == typed:
+                return node
+        return None
+    box = poll(holding, 15)
+    deadline = time.monotonic() + 2  # the last events may still be on their way
+    while time.monotonic() < deadline:
+        GLib.MainContext.default().iteration(False)
+        time.sleep(0.05)
+    for kind in kinds:
+        listener.deregister(kind)
+    if not check(box is not None, f"no focused text control holds {typed!r} after typing it"):
+        return
+    inserted = "".join(str(data) for kind, source, data in heard if kind == kinds[0] and source == box)
+    check(inserted == typed, f"{role(box)} {name(box)!r} told of the insertions {inserted!r}, not {typed!r}")
+    moves = sum(1 for kind, source, _ in heard if kind == kinds[1] and source == box)
+    check(moves >= len(typed), f"{role(box)} {name(box)!r} told of {moves} caret moves for {len(typed)} characters")
+    print(f"typed {typed!r} into {role(box)} {name(box)!r}: {len(heard)} events")
+
+
 def main():
-    pid, wanted = int(sys.argv[1]), sys.argv[2:]
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--window", default=CAPTION)
+    parser.add_argument("--type", dest="typed")
+    parser.add_argument("pid", type=int)
+    parser.add_argument("wanted", nargs="*")
+    args = parser.parse_args()
     Atspi.init()
     Atspi.set_timeout(REPLY_MS, 30000)
-    window = main_window(pid)
+    window = main_window(args.pid, args.window)
     if window is None:
-        print(f"FAIL: no accessible window of process {pid}")
+        print(f"FAIL: no accessible window {args.window!r} of process {args.pid}")
         return 1
+    if args.typed is not None:
+        type_into_focus(window, args.typed)
     texts = []
     for _, node in walk(window):
         iface = node.get_text_iface()
         if iface is not None:
             whole = query(f"{role(node)} {name(node)!r} get_text", lambda: iface.get_text(0, -1))
             texts.append((node, whole or ""))
-    for want in wanted:
+    for want in args.wanted:
         check(any(whole.rstrip("\n") == want for _, whole in texts),
               f"no text control holds {want!r}: {[whole for _, whole in texts]}")
     for node, whole in texts:

@@ -13,8 +13,10 @@
 #   2. Alt+S, E: individual mode; the text queries once more, on the instruction's lines.
 #      Icon 7 is picked through its list item's default action: it is selected and announced
 #      so, and the marker shows above it on the screen.
-#   3. A click on "保存実行" and the name "seven" in the Save dialog: seven.ico is the platform's
-#      766-byte file for icon 7 (the golden file).
+#   3. A click on "保存実行" and the name "seven" typed in the Save dialog: its name box tells of
+#      each character, and every text query on every text of the dialog (atspi_text.py) answers at
+#      once with a piece of the whole text; seven.ico is the platform's 766-byte file for icon 7
+#      (the golden file).
 #   4. Alt+F, E ends the program with exit code 0.
 #
 # Without the bus, the bridge's packages or python3's Atspi bindings the test cannot run: it
@@ -101,9 +103,18 @@ cat "$out/pick.txt"
 # The marker above icon 7 (column 6 of row 0), on the white board.
 expect_screen "icon7-picked" "320,108=FF0000" "40,108=FFFFFF"
 
-# 3. The save button, the name, the file.
+# 3. The save button, the name typed into the Save dialog's name box, which tells of each
+#    character as it comes and then answers every text query on it (and on every other text of
+#    the dialog) at once, with its whole text; the file.
 click_client 450 50
-answer_file_dialog "個別保存：保存ホルダーと保存ファイル名を指定してください。" "個別保存" "$saved/seven" "save-dialog"
+save_title="個別保存：保存ホルダーと保存ファイル名を指定してください。"
+focus_file_dialog "$save_title" "個別保存"
+"$python" "$here/atspi_text.py" --window "$save_title" --type "$saved/seven" "$program_pid" "$saved/seven" \
+  >"$out/text-save-dialog.txt" 2>&1
+code=$?
+tail -5 "$out/text-save-dialog.txt"
+[ "$code" -eq 0 ] || fail "the Save dialog's text queries (all in $out/text-save-dialog.txt) did not answer as they should"
+close_file_dialog "$save_title" "個別保存" "save-dialog"
 wait_until 20 test -s "$saved/seven.ico" || fail "no seven.ico: $(ls -A "$saved" | tr '\n' ' ')"
 cmp -s "$saved/seven.ico" "$fixtures/golden/pe32/icons120.dll.6.ico" ||
   fail "seven.ico ($(stat -c %s "$saved/seven.ico") bytes) is not the platform's file for icon 7"
