@@ -258,4 +258,27 @@ PlaceResult SafeSave::Commit() {
     return PlaceResult::Placed;
 }
 
+PlaceResult SafeSave::CommitAsNew() {
+    if (fd_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return PlaceResult::RenameFailed;
+    }
+    if (!temp_.empty() && !IsStill(temp_, device_, inode_)) return Refuse(ENOENT);
+    bool placed = temp_.empty() ? LinkUnnamed(fd_, name_)
+                                : ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0;
+    // Where the file system cannot rename without replacing, a hard link to the temporary does
+    // the same: it fails where the name holds anything.
+    if (!placed && !temp_.empty() && (errno == EINVAL || errno == ENOSYS)) {
+        placed = ::link(temp_.c_str(), name_.c_str()) == 0;
+        if (!placed) return Refuse(errno);
+        // The name holds the file now; the temporary name goes with Discard below.
+        Discard();
+        return PlaceResult::Placed;
+    }
+    if (!placed) return Refuse(errno);
+    temp_.clear();
+    Discard();
+    return PlaceResult::Placed;
+}
+
 }  // namespace rtl

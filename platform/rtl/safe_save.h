@@ -87,6 +87,10 @@ public:
     // yet in place: the batch tells which of its files did not take their names (see
     // ReplacementBatch::FinishReporting).
     PlaceResult Commit();
+    // Gives the file the name only where the name holds nothing: anything there (a file, a
+    // link, a pipe, a folder), also one that came after the save began, is left as it is
+    // (RenameFailed, EEXIST). No batch takes part and no sync is needed.
+    PlaceResult CommitAsNew();
     // Gives up the file: the name keeps what it had. The destructor does the same.
     void Discard();
 
