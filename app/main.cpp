@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <iostream>
 
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/startup.h"
 #include "platform/qt/qt_widget_set.h"
