@@ -48,19 +48,25 @@ InputFile::InputFile(const std::string& path) : problem_(ProblemOf(path)) {
 
 InputFile::~InputFile() = default;
 
-GroupName InputFile::Group(uint32_t index) {
-    if (opened_ == nullptr) return {};
-    icons::FileSource file(opened_->file);
+namespace {
+
+// The name of a program's icon group; none for an icon or cursor file.
+GroupName GroupNameOf(icons::Source& file, uint32_t index) {
     if (file.Read(0, 1).size == 0 || icons::IsIconFile(file)) return {};
     const icons::ResourceName name = icons::IsPeFile(file) ? icons::PeGroupName(file, index) : icons::NeGroupName(file, index);
     return {name.found, name.id, name.text};
 }
 
-std::vector<StoredImageFacts> InputFile::Images(uint32_t index) {
-    std::vector<StoredImageFacts> images;
-    if (opened_ == nullptr) return images;
+}  // namespace
+
+InputFile::Icon InputFile::Describe(uint32_t index) {
+    Icon described;
+    if (opened_ == nullptr) return described;
+    // One source for both, as one call: the headers and directories it reads serve each.
     icons::FileSource file(opened_->file);
     const icons::StoredIcon icon = icons::GroupImages(file, {false, index}, true);
+    described.group = GroupNameOf(file, index);
+    std::vector<StoredImageFacts>& images = described.images;
     for (const icons::StoredImage& image : icon.images) {
         imaging::ImageFacts facts;
         StoredImageFacts f;
@@ -73,7 +79,7 @@ std::vector<StoredImageFacts> InputFile::Images(uint32_t index) {
         f.storedBytes = image.stored.size;
         images.push_back(f);
     }
-    return images;
+    return described;
 }
 
 std::vector<uint8_t> InputFile::SavedBytes(uint32_t index, iconfile::SaveKind kind, int size) {

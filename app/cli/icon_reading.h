@@ -38,9 +38,12 @@ public:
     const std::string& Problem() const { return problem_; }
     // The icons, as ExtractIconA counts them (0 for a refused file).
     uint32_t Count() const { return count_; }
-    GroupName Group(uint32_t index);
-    // The images of icon `index` in its directory's order.
-    std::vector<StoredImageFacts> Images(uint32_t index);
+    // Icon `index`'s group name and its images in its directory's order, read together.
+    struct Icon {
+        GroupName group;
+        std::vector<StoredImageFacts> images;
+    };
+    Icon Describe(uint32_t index);
     // The file a save of `kind` writes for icon `index` (for a PNG, of the image nearest `size`):
     // the 16-colour file as the platform's save builds it (before its correction), the original
     // group, or the PNG. Empty when the icon or an image of it is not there.

@@ -13,7 +13,10 @@ FileListing ReadListing(const std::string& path) {
     listing.problem = file.Problem();
     const uint32_t count = file.Count();
     listing.icons.reserve(count);
-    for (uint32_t index = 0; index < count; ++index) listing.icons.push_back({index, file.Group(index), file.Images(index)});
+    for (uint32_t index = 0; index < count; ++index) {
+        InputFile::Icon icon = file.Describe(index);
+        listing.icons.push_back({index, std::move(icon.group), std::move(icon.images)});
+    }
     return listing;
 }
 

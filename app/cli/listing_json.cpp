@@ -14,43 +14,67 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Appends `value` under `key` to `object`, whose keys the caller keeps distinct: the object's
+// members are a vector in their order, so this is one push, not a search.
+void Put(Json& object, const char* key, Json value) { object.get_ref<Json::object_t&>().emplace_back(key, std::move(value)); }
+
 // Puts `text` under `key`, well-formed; with its exact bytes under key + "_hex" when it was not.
 void PutText(Json& object, const std::string& key, const std::string& text) {
     bool replaced = false;
-    object[key] = WellFormedUtf8(text, &replaced);
-    if (replaced) object[key + "_hex"] = HexBytes(text);
+    Put(object, key.c_str(), WellFormedUtf8(text, &replaced));
+    if (replaced) Put(object, (key + "_hex").c_str(), HexBytes(text));
 }
 
-Json IconObject(const std::string& path, const IconListing& icon) {
-    Json object = Json::object();
-    PutText(object, "file", path);
-    object["index"] = icon.index;
-    if (!icon.group.found) {
-        object["group"] = nullptr;
-    } else if (icon.group.text.empty()) {
-        object["group"] = {{"id", icon.group.id}};
+Json GroupValue(const GroupName& group) {
+    if (!group.found) return nullptr;
+    Json value = Json::object();
+    if (group.text.empty()) {
+        Put(value, "id", group.id);
     } else {
-        Json group = Json::object();
-        PutText(group, "name", icon.group.text);
-        object["group"] = std::move(group);
+        PutText(value, "name", group.text);
     }
-    Json images = Json::array();
-    for (const StoredImageFacts& image : icon.images) {
-        images.push_back({{"width", image.width},
-                          {"height", image.height},
-                          {"bits", image.bits},
-                          {"kind", KindName(image.kind)},
-                          {"bytes", image.storedBytes}});
+    return value;
+}
+
+Json ImagesValue(const std::vector<StoredImageFacts>& images) {
+    Json value = Json::array();
+    Json::array_t& list = value.get_ref<Json::array_t&>();
+    list.reserve(images.size());
+    for (const StoredImageFacts& image : images) {
+        Json object = Json::object();
+        object.get_ref<Json::object_t&>().reserve(5);
+        Put(object, "width", image.width);
+        Put(object, "height", image.height);
+        Put(object, "bits", image.bits);
+        Put(object, "kind", KindName(image.kind));
+        Put(object, "bytes", image.storedBytes);
+        list.push_back(std::move(object));
     }
-    object["images"] = std::move(images);
-    return object;
+    return value;
 }
 
 }  // namespace
 
 void JsonListingPrinter::Print(const FileListing& listing) {
+    if (listing.icons.empty()) return;
+    // One object for the file's icons: its path is made once, the rest each icon in turn.
+    Json object = Json::object();
+    PutText(object, "file", listing.path);
+    Put(object, "index", 0);
+    Put(object, "group", nullptr);
+    Put(object, "images", Json::array());
+    Json::object_t& members = object.get_ref<Json::object_t&>();
+    Json& index = members.end()[-3].second;
+    Json& group = members.end()[-2].second;
+    Json& images = members.end()[-1].second;
+    std::string line;
     for (const IconListing& icon : listing.icons) {
-        out_ << (first_ ? "[\n  " : ",\n  ") << IconObject(listing.path, icon).dump();
+        index = icon.index;
+        group = GroupValue(icon.group);
+        images = ImagesValue(icon.images);
+        line = first_ ? "[\n  " : ",\n  ";
+        line += object.dump();
+        out_ << line;
         first_ = false;
     }
 }
