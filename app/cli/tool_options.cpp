@@ -86,7 +86,9 @@ const char kToolHelp[] =
     "  -s, --size=PX             for png: the image whose side is nearest PX (default: the largest)\n"
     "  -o, --output=DIR          the folder to write into (default: the current one)\n"
     "      --prefix=NAME         the names' first part (default: icon)\n"
-    "      --digits=W, --start=S the serial number: W digits (default 3) from S (default 0)\n"
+    "      --digits=W, --start=S the serial number: W digits from S (default 0); without W,\n"
+    "                            as many as the largest number needs, at least 3\n"
+    "  Two icons are never written to one name: a run that would is refused before writing.\n"
     "  Options may come before or after the FILEs; a value follows its option as --output=DIR,\n"
     "  --output DIR, -o DIR or -oDIR.\n"
     "  Exit status: 0 when all was done, 1 when a file or icon failed, 2 for a usage error.\n";

@@ -19,7 +19,7 @@ struct ToolOptions {
     int size = 0;
     std::string output = ".";
     std::string prefix = "icon";
-    int digits = 3;
+    int digits = -1;  // as many as the largest number written needs, and at least 3
     int start = 0;
     std::vector<std::string> files;
 };

@@ -264,6 +264,51 @@ TEST(Tool, UsageErrorsExitTwoBeforeReadingAnything) {
     EXPECT_EQ(Tool({"--list", "--version"}).out.rfind("morvane ", 0), 0u);
 }
 
+// No name is written twice in one run: the digits by default are as many as the numbers need,
+// and digits, a start or inputs that would give two icons one name are refused before writing.
+TEST(Tool, NoNameIsWrittenTwiceInOneRun) {
+    const std::string large = (kFixtures / "large/large2000.dll").string();
+    const std::string dll120 = (kFixtures / "pe32/icons120.dll").string();
+    const std::string other7 = (kFixtures / "pe64/icons7.dll").string();  // another icons7
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        size_t files;
+        std::string first;  // the first name written, or what the refusal says
+    };
+    const Case cases[] = {
+        {{"-f", "ico", large}, 0, 2000, "icon0000.ico"},
+        {{"--start", "999", kDll}, 0, 7, "icon0999.ico"},
+        {{"--digits", "3", "--start", "995", kDll}, 0, 7, "icon000.ico"},  // 995 to 1001: 000 and 001 once each
+        {{"--digits", "3", large}, 2, 0, "icon 0 of " + large + " and icon 1000 of " + large + " would both be written to "},
+        {{"--digits", "1", dll120}, 2, 0, "icon 0 of " + dll120 + " and icon 10 of " + dll120},
+        {{"--digits", "0", kDll}, 2, 0, "icon 0 of " + kDll + " and icon 1 of "},
+        {{"--digits", "0", "--index", "3", kDll}, 0, 1, "icon.ico"},
+        {{"--start", "5000", "--digits", "2", kDll}, 0, 7, "icon00.ico"},
+        {{"--start", "5000", "--digits", "2", dll120}, 2, 0, "icon 0 of " + dll120 + " and icon 100 of "},
+        {{"-i", "0", kDll, other7}, 2, 0, "icon 0 of " + kDll + " and icon 0 of " + other7},
+        {{"-i", "0", kDll, kDll}, 2, 0, "icon 0 of " + kDll + " and icon 0 of " + kDll},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
+        morvane_test::ScratchFolder folder{"cli-names"};
+        std::vector<std::string> arguments = {"-x", "-o", folder.path()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const ToolRun run = Tool(arguments);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        const std::set<std::string> names = Listing(folder.path());
+        EXPECT_EQ(names.size(), c.files);
+        if (c.status == 0) {
+            ASSERT_FALSE(names.empty());
+            EXPECT_EQ(*names.begin(), c.first);
+            EXPECT_NE(run.err.find(std::to_string(c.files) + " written, 0 failed"), std::string::npos) << run.err;
+        } else {
+            EXPECT_EQ(run.err.rfind("morvane: " + c.first, 0), 0u) << run.err;
+            EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+        }
+    }
+}
+
 TEST(Tool, FailuresAreNamedOnceEachWithTheirCauseInEnglish) {
     morvane_test::ScratchFolder folder{"icon-tool-fail"};
     // A missing file and an icon the file does not have: named, the rest written, status 1.
