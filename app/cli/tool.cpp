@@ -85,26 +85,38 @@ int DecimalDigits(uint64_t n) {
 // The names a run writes are settled before anything is written: the serial number's digits
 // when none were given (enough for the largest number, at least the window's 3), and then no
 // two icons may share a name, whether by too few digits or by two inputs of one name. Empty when
-// the names are sound, else the usage error that says which two would meet.
-std::string SettleNames(ToolOptions* o) {
+// the names are sound, else the usage error that says which two would meet. The first inputs
+// opened stay open in `kept`, for the writing (a few: each holds a descriptor).
+constexpr size_t kKeptInputs = 16;
+std::string SettleNames(ToolOptions* o, std::vector<std::unique_ptr<InputFile>>* kept) {
     std::vector<std::pair<std::string, std::vector<uint32_t>>> inputs;
     uint64_t largest = 0;
     for (const std::string& path : o->files) {
-        InputFile file(path);
-        std::vector<uint32_t> indexes = IconsToWrite(*o, file.Count());
+        auto file = std::make_unique<InputFile>(path);
+        std::vector<uint32_t> indexes = IconsToWrite(*o, file->Count());
+        if (kept->size() < kKeptInputs) kept->push_back(std::move(file));
         for (uint32_t i : indexes) largest = std::max<uint64_t>(largest, static_cast<uint64_t>(o->start) + i);
         inputs.emplace_back(path, std::move(indexes));
     }
     if (largest > 0x7FFFFFFF) return "--start " + std::to_string(o->start) + " takes the serial numbers past 2147483647";
     if (o->digits < 0) o->digits = std::max(3, DecimalDigits(largest));
-    std::unordered_map<std::string, std::pair<const std::string*, uint32_t>> written;
+    // A name is its input's name (with several), the prefix, the serial text and the extension,
+    // whose lengths but the first are fixed: two names meet exactly when their inputs' names and
+    // their serial texts do, and a serial text of W digits is the number modulo 10^W.
+    uint64_t modulus = 1;
+    for (int i = 0; i < o->digits && i < 10; ++i) modulus *= 10;
+    const bool several = o->files.size() > 1;
+    std::unordered_map<std::string, std::unordered_map<uint64_t, std::pair<const std::string*, uint32_t>>> serials;
     for (const auto& [path, indexes] : inputs) {
+        auto& taken = serials[several ? std::filesystem::path(path).stem().string() : std::string()];
         for (uint32_t index : indexes) {
-            const auto [at, fresh] = written.try_emplace(NameOf(*o, path, index), &path, index);
+            const uint64_t number = static_cast<uint64_t>(o->start) + index;
+            const uint64_t serial = o->digits >= 10 ? number : number % modulus;
+            const auto [at, fresh] = taken.try_emplace(serial, &path, index);
             if (fresh) continue;
             return "icon " + std::to_string(at->second.second) + " of " + EscapedForTerminal(*at->second.first) + " and icon " +
                    std::to_string(index) + " of " + EscapedForTerminal(path) + " would both be written to " +
-                   EscapedForTerminal(at->first) + " (see --digits, --start and --prefix)";
+                   EscapedForTerminal(NameOf(*o, path, index)) + " (see --digits, --start and --prefix)";
         }
     }
     return {};
@@ -116,15 +128,18 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
         err << "morvane: " << EscapedForTerminal(o.output) << ": " << folderProblem << "; nothing written\n";
         return 1;
     }
-    const std::string clash = SettleNames(&o);
+    std::vector<std::unique_ptr<InputFile>> kept;
+    const std::string clash = SettleNames(&o, &kept);
     if (!clash.empty()) {
         err << "morvane: " << clash << "; nothing written\n";
         return 2;
     }
     const bool sixteen = o.kind == iconfile::SaveKind::SixteenColours;
     int written = 0, failed = 0;
-    for (const std::string& path : o.files) {
-        InputFile file(path);
+    for (size_t n = 0; n < o.files.size(); ++n) {
+        const std::string& path = o.files[n];
+        std::unique_ptr<InputFile> opened = n < kept.size() ? std::move(kept[n]) : std::make_unique<InputFile>(path);
+        InputFile& file = *opened;
         if (!file.Problem().empty()) {
             err << About(path) << file.Problem() << "\n";
             ++failed;
