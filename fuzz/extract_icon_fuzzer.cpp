@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/shell/icon_container.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 
@@ -103,6 +104,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (fromFile && win::GetIconImage(fromFile)->pixels != win::GetIconImage(fromMemory)->pixels) abort();
         Exercise(fromFile);
         Exercise(fromMemory);
+    }
+    // The containers of the file and of the bytes: each call of them gives the images, and does
+    // the work, of a call that reads the headers itself, so that what the container keeps gives
+    // no call work its budget would not allow.
+    const win::icons::IconContainer onDisk(ScratchFile().c_str()), inMemory(file);
+    if (onDisk.Count() != count || inMemory.Count() != count) abort();
+    for (uint32_t i = 0; i < limit && i < 4; ++i) {
+        win::icons::IconCall a(onDisk), b(inMemory);
+        win::icons::MemorySource plain(file);
+        const win::icons::StoredIcon x = a.Images({false, i}, true), y = b.Images({false, i}, true);
+        const win::icons::StoredIcon z = win::icons::GroupImages(plain, {false, i}, true);
+        if (x.images.size() != y.images.size() || x.images.size() != z.images.size()) abort();
+        for (size_t k = 0; k < x.images.size(); ++k) {
+            if (x.images[k].image.size != z.images[k].image.size || y.images[k].stored.size != z.images[k].stored.size) abort();
+        }
+        for (const win::icons::Source* s : {static_cast<const win::icons::Source*>(&a), static_cast<const win::icons::Source*>(&b)}) {
+            if (s->work().bytesRead != plain.work().bytesRead || s->work().entriesVisited != plain.work().entriesVisited ||
+                s->work().exhausted != plain.work().exhausted) {
+                abort();
+            }
+        }
     }
     if (win::LiveIconCount() != 0 || win::LiveBitmapCount() != 0) abort();
     return 0;

@@ -1,56 +1,58 @@
 #include "iconfile/correct_icon_file.h"
 
+#include <cerrno>
+#include <cstddef>
+#include <utility>
+
 #include "platform/rtl/rtl.h"
-#include "platform/win/files.h"
 
 namespace {
 
-// Closes what is still open, and removes the copy when this correction made it under its name,
-// so that a failed correction leaves no half-written "$" file behind (an unnamed copy goes with
-// its descriptor). The saved file itself is untouched.
-struct CorrectionFiles {
-    rtl::File source;
-    rtl::File copy;
-    bool copyCreated = false;
-    bool finished = false;
+constexpr int kNotFound = 2;
+constexpr int kReadPastEnd = 100;
 
-    ~CorrectionFiles() {
-        if (finished) return;
-        rtl::CloseQuietly(source);
-        rtl::CloseQuietly(copy);
-        if (copyCreated && !copy.unnamed) win::DeleteFileA(copy.name.c_str());
-    }
-};
+// Reads the next `count` bytes of the saved file into `buffer`, as BlockRead does.
+void ReadBlock(rtl::SafeSave& saved, uint64_t& at, unsigned char* buffer, size_t count) {
+    const ssize_t got = saved.ReadAt(at, buffer, count);
+    if (got < 0) throw rtl::EInOutError(rtl::TransferErrorCode(errno));
+    if (static_cast<size_t>(got) < count) throw rtl::EInOutError(kReadPastEnd);
+    at += count;
+}
+
+// Writes `count` bytes to the copy, as BlockWrite does.
+void WriteBlock(rtl::SafeSave& copy, const unsigned char* buffer, size_t count) {
+    if (!copy.Write(buffer, count)) throw rtl::EInOutError(rtl::TransferErrorCode(copy.Error()));
+}
 
 }  // namespace
 
-void CorrectIconFile(const std::string& name) {
-    const std::string copyName = name + "$";
-    unsigned char buffer[256];
-
-    CorrectionFiles files;
-    rtl::AssignFile(files.source, name);
-    rtl::ResetPlaced(files.source);
-    rtl::AssignFile(files.copy, copyName);
+void CorrectIconFile(rtl::SafeSave& saved) {
+    if (!saved.IsOpen())
+        throw rtl::EInOutError(saved.Error() != 0 ? rtl::OpenErrorCode(saved.Error(), saved.Name()) : kNotFound);
+    const std::string copyName = saved.Name() + "$";
     // Whatever had the copy's name goes; the copy itself has no name until it takes the file's.
-    rtl::RewriteUnnamed(files.copy);
-    files.copyCreated = true;
+    rtl::RemoveEntry(copyName);
+    rtl::SafeSave copy(saved.Name(), saved.Batch());
+    if (!copy.IsOpen()) throw rtl::EInOutError(rtl::OpenErrorCode(copy.Error(), copyName));
 
-    rtl::BlockRead(files.source, buffer, 256);
+    unsigned char buffer[256];
+    uint64_t at = 0;
+    ReadBlock(saved, at, buffer, 256);
     buffer[8] = 16;    // colour count of the directory entry
     buffer[42] = 128;  // low byte of biSizeImage: 0x280 = colour bits + mask bits
-    rtl::BlockWrite(files.copy, buffer, 256);
+    WriteBlock(copy, buffer, 256);
 
-    rtl::BlockRead(files.source, buffer, 256);
-    rtl::BlockWrite(files.copy, buffer, 256);
+    ReadBlock(saved, at, buffer, 256);
+    WriteBlock(copy, buffer, 256);
 
-    rtl::BlockRead(files.source, buffer, 254);
-    rtl::BlockWrite(files.copy, buffer, 254);
+    ReadBlock(saved, at, buffer, 254);
+    WriteBlock(copy, buffer, 254);
 
-    rtl::CloseFile(files.source);
-    // The copy goes in place while still open, so that it can be synced first and the rename
-    // is sure to move this very file; the result of the rename is not tested.
-    if (rtl::PutInPlace(files.copy, name)) files.copyCreated = false;
-    rtl::CloseFile(files.copy);
-    files.finished = true;
+    // The corrected copy takes the saved file's place; the uncorrected one goes with it.
+    saved = std::move(copy);
+    switch (saved.Commit()) {
+    case rtl::PlaceResult::Placed: break;
+    case rtl::PlaceResult::SyncFailed: throw rtl::EInOutError(rtl::CloseErrorCode(saved.Error()));
+    case rtl::PlaceResult::RenameFailed: throw rtl::EFCreateError(saved.Name());
+    }
 }

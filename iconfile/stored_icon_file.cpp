@@ -1,63 +1,37 @@
 // The original icon file and the PNG file of an icon's image.
 #include "iconfile/stored_icon_file.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <csetjmp>
 #include <cstdlib>
 
+#include "platform/imaging/png/png_write.h"
+#include "platform/imaging/rgba.h"
 #include "platform/rtl/little_endian.h"
+#include "platform/shell/image_ranking.h"
 
 namespace iconfile {
 
 namespace {
 
-// The pixels of a decoded image as straight 8-bit RGBA.
-std::vector<uint8_t> Rgba(const win::IconImage& image) {
-    std::vector<uint8_t> rgba;
-    rgba.reserve(image.colour.size() * 4);
-    for (size_t i = 0; i < image.colour.size(); ++i) {
-        const uint32_t c = image.colour[i];
-        const uint8_t alpha = image.alphaChannel ? static_cast<uint8_t>(c >> 24) : image.andMask[i] ? 0 : 0xFF;
-        rgba.insert(rgba.end(), {static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c), alpha});
-    }
-    return rgba;
-}
-
-// Whether image `a` suits a PNG better than `b`: the largest (most pixels), or with `size` above
-// 0 the one whose larger side is nearest `size` (the larger on a tie); then the most colours.
-bool Suits(const imaging::ImageFacts& a, const imaging::ImageFacts& b, int size) {
-    if (size > 0) {
-        const int side = std::max(a.width, a.height), otherSide = std::max(b.width, b.height);
-        const int distance = std::abs(side - size), otherDistance = std::abs(otherSide - size);
-        if (distance != otherDistance) return distance < otherDistance;
-        if (side != otherSide) return side > otherSide;
-    } else {
-        const int64_t pixels = int64_t{a.width} * a.height, otherPixels = int64_t{b.width} * b.height;
-        if (pixels != otherPixels) return pixels > otherPixels;
-    }
-    return a.bitsPerPixel > b.bitsPerPixel;
-}
-
 // The image for a PNG, decoded: the images are ranked by their headers and decoded in that order
 // until one decodes, so that usually one image is decoded. -1 when none does.
 int BestDecoded(const win::icons::StoredIcon& icon, int size, imaging::DecodedImage* decoded) {
-    std::vector<std::pair<size_t, imaging::ImageFacts>> ranked;
-    for (size_t i = 0; i < icon.images.size(); ++i) {
-        imaging::ImageFacts facts;
-        if (imaging::PeekImage(icon.images[i].image, &facts)) ranked.emplace_back(i, facts);
-    }
-    std::stable_sort(ranked.begin(), ranked.end(), [size](const auto& a, const auto& b) { return Suits(a.second, b.second, size); });
-    for (const auto& [index, facts] : ranked) {
+    using win::icons::ImagePolicy;
+    const ImagePolicy policy = size > 0 ? ImagePolicy::NearestSize : ImagePolicy::Largest;
+    for (size_t index : win::icons::RankStoredImages(icon, policy, size)) {
         if (imaging::DecodeImage(icon.images[index].image, decoded)) return static_cast<int>(index);
     }
     return -1;
 }
 
-// The PNG file (8-bit RGBA) of a decoded image.
-std::vector<uint8_t> PngOf(const win::IconImage& image);
-
+// The PNG file (8-bit RGBA) of a decoded image, by the imaging layer's one conversion to RGBA
+// and its one PNG writer.
+std::vector<uint8_t> PngOf(const win::IconImage& image) {
+    imaging::Picture picture;
+    std::vector<uint8_t> out;
+    if (!imaging::ToPicture(image, &picture) || !imaging::png::EncodePng(picture, &out)) return {};
+    return out;
+}
 
 }  // namespace
 
@@ -109,38 +83,6 @@ std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index) {
     if (!imaging::DecodeImage(icon.images[static_cast<size_t>(index)].image, &decoded)) return {};
     return PngOf(decoded.image);
 }
-
-namespace {
-
-std::vector<uint8_t> PngOf(const win::IconImage& image) {
-    const std::vector<uint8_t> rgba = Rgba(image);
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    if (png == nullptr) return {};
-    png_infop info = png_create_info_struct(png);
-    std::vector<png_const_bytep> rows;
-    if (info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        return {};
-    }
-    png_set_write_fn(
-        png, &out,
-        [](png_structp p, png_bytep data, png_size_t length) {
-            auto* o = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-            o->insert(o->end(), data, data + length);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int32_t y = 0; y < image.height; ++y) rows.push_back(rgba.data() + static_cast<size_t>(y) * static_cast<size_t>(image.width) * 4);
-    png_write_image(png, const_cast<png_bytepp>(rows.data()));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-}  // namespace
 
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size) {
     win::icons::FileSource file(path.c_str());

@@ -7,6 +7,7 @@
 #include "platform/vcl/icon_file_writer.h"
 #include "mainwindow/form1.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 #include "platform/shell/shell.h"
 #include "platform/win/window.h"
 
@@ -45,7 +46,7 @@ void TForm1::SaveIcons() {
             const std::vector<uint8_t> bytes =
                 iconfile::StoredIconFileBytes(SourceFileName, static_cast<uint32_t>(index), SaveKind);
             if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
-            WriteFileSafely(bytes, name);
+            WriteFileSafely(bytes, name, &replacements);
             continue;
         }
         auto icon = std::make_unique<TIcon>();
@@ -54,8 +55,10 @@ void TForm1::SaveIcons() {
         const std::string name =
             BatchMode ? SaveDialog1->FileName() + FormatSerial(rtl::CheckedAdd(index, StartNumber)) + ".ico"
                       : SaveDialog1->FileName();
-        Image51->Picture()->SaveToFile(name);
-        CorrectIconFile(name);
+        // The icon save writes the file beside its name; the correction mends it and puts it there.
+        rtl::SafeSave file(name, &replacements);
+        Image51->Picture()->SaveToFile(file);
+        CorrectIconFile(file);
     }
     replacements.Finish();
 }

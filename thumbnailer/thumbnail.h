@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/imaging/rgba.h"
 #include "platform/shell/icon_readers.h"
 
 namespace thumbnail {
 
 // Pixels as straight (not premultiplied) RGBA bytes, rows top-down.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4
-};
+using Picture = imaging::Picture;
 
 // The largest thumbnail asked for that is made; larger sizes are refused.
 constexpr int kMaxSize = 4096;
@@ -25,16 +22,12 @@ constexpr int kMaxSize = 4096;
 // best first, leaving out those that are not usable images.
 std::vector<size_t> Preference(const win::icons::StoredIcon& icon, int size);
 
-// An image decoded at its own size as a picture: its alpha channel where it has one, else its
-// AND mask as transparency (a pixel whose mask bit is set is transparent, whatever its colour).
+// An image decoded at its own size as a picture (imaging::ToPicture): its alpha channel where it
+// has one, else its AND mask as transparency (a pixel whose mask bit is set is transparent,
+// whatever its colour).
 bool DecodePicture(win::icons::Bytes image, win::icons::Source& budget, Picture* out);
 
-// A picture brought to fit `size`: an image no larger is repeated whole pixel for whole pixel,
-// by the largest whole factor that stays within `size` (1 when that is its own size); a larger
-// one is made smaller, keeping its aspect, by averaging the area that each new pixel covers with
-// the colours weighted by their alpha (premultiplied), so that transparent pixels give their
-// colour to no edge.
-Picture Fit(const Picture& picture, int size);
+// The thumbnails are brought to fit their size by imaging::Fit (platform/imaging/resample.h).
 
 // The thumbnail of icon 0 of the file that `file` reads; false when the file has no icon (or
 // none that can be drawn), or a budget of the call runs out.

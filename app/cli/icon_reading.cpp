@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/gdi/sixteen_colour_file.h"
+#include "platform/shell/icon_container.h"
 #include "platform/shell/icon_readers.h"
 #include "platform/shell/shell.h"
 
@@ -15,14 +16,13 @@ namespace cli {
 
 namespace icons = win::icons;
 
+// The input opened and its format recognised once, for every question of the run.
 struct InputFile::Opened {
-    explicit Opened(const std::string& path) : file(path.c_str()) {}
-    icons::OpenFile file;
+    explicit Opened(const std::string& path) : icons(path.c_str()) {}
+    icons::IconContainer icons;
 };
 
 namespace {
-
-constexpr uint32_t kCount = 0xFFFFFFFFu;
 
 // Why `path` cannot be read as an input, in English; empty when it can. The readers take what
 // is not a readable regular file for a file without icons, so the command line asks first.
@@ -42,30 +42,19 @@ std::string ProblemOf(const std::string& path) {
 InputFile::InputFile(const std::string& path) : problem_(ProblemOf(path)) {
     if (!problem_.empty()) return;
     opened_ = std::make_unique<Opened>(path);
-    icons::FileSource file(opened_->file);
-    count_ = icons::ExtractIconFrom(file, kCount);
+    count_ = opened_->icons.Count();
 }
 
 InputFile::~InputFile() = default;
 
-namespace {
-
-// The name of a program's icon group; none for an icon or cursor file.
-GroupName GroupNameOf(icons::Source& file, uint32_t index) {
-    if (file.Read(0, 1).size == 0 || icons::IsIconFile(file)) return {};
-    const icons::ResourceName name = icons::IsPeFile(file) ? icons::PeGroupName(file, index) : icons::NeGroupName(file, index);
-    return {name.found, name.id, name.text};
-}
-
-}  // namespace
-
 InputFile::Icon InputFile::Describe(uint32_t index) {
     Icon described;
     if (opened_ == nullptr) return described;
-    // One source for both, as one call: the headers and directories it reads serve each.
-    icons::FileSource file(opened_->file);
-    const icons::StoredIcon icon = icons::GroupImages(file, {false, index}, true);
-    described.group = GroupNameOf(file, index);
+    // Both through one call, as one call of the readers would ask them.
+    icons::IconCall call(opened_->icons);
+    const icons::StoredIcon icon = call.Images({false, index}, true);
+    const icons::ResourceName name = call.Name(index);
+    described.group = {name.found, name.id, name.text};
     std::vector<StoredImageFacts>& images = described.images;
     for (const icons::StoredImage& image : icon.images) {
         imaging::ImageFacts facts;
@@ -84,9 +73,10 @@ InputFile::Icon InputFile::Describe(uint32_t index) {
 
 std::vector<uint8_t> InputFile::SavedBytes(uint32_t index, iconfile::SaveKind kind, int size) {
     if (opened_ == nullptr || index >= count_) return {};
-    icons::FileSource file(opened_->file);
-    if (kind != iconfile::SaveKind::SixteenColours) return iconfile::StoredIconFileBytes(file, index, kind, size);
-    const win::HICON icon = icons::ExtractIconFrom(file, index);
+    icons::IconCall call(opened_->icons);
+    if (kind != iconfile::SaveKind::SixteenColours) return iconfile::StoredIconFileBytes(call, index, kind, size);
+    // The icon ExtractIconA(path, index) gives, made from the container's reading of the file.
+    const win::HICON icon = call.Extract(index);
     std::vector<uint8_t> bytes;
     if (icon != 0) {
         win::SixteenColourIconFile(icon, &bytes);

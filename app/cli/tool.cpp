@@ -18,6 +18,7 @@
 #include "app/cli/output_file.h"
 #include "app/cli/text_data.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 
 namespace cli {
 
@@ -159,7 +160,7 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
                 if (index >= count) throw Failure("no such icon");
                 const std::vector<uint8_t> bytes = file.SavedBytes(index, o.kind, o.size);
                 if (bytes.empty()) throw Failure("not a valid icon image");
-                WriteOutputFile(bytes, name, sixteen);
+                WriteOutputFile(bytes, name, sixteen, replacements);
                 ++written;
             } catch (const Failure& e) {
                 err << About(path) << "icon " << index << ": " << EscapedForTerminal(name) << ": " << e.Cause() << "\n";
@@ -186,6 +187,7 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
     err << "morvane: " << written << " written, " << failed << " failed\n";
     return failed == 0 ? 0 : 1;
 }
+
 
 }  // namespace
 

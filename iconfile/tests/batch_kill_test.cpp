@@ -3,12 +3,13 @@
 // inside one rtl::ReplacementBatch as the save command runs it, into a folder where the first
 // icons' names hold nothing and the others hold earlier files, so that the kill falls in the
 // files put in place at once, in the files waiting for the batch's sync, or in their renames.
-// After each kill every output name holds its earlier file or the complete new one (a name that
-// held nothing may hold the icon save's file that the correction was about to replace), the new
-// ones in the batch's order, and where the file system has unnamed files nothing else is in the
-// folder but, when the kill fell between the two calls that name a file and rename it into
-// place, that one file. Where it has none (forced here), the named temporaries of the waiting files are what a
-// kill can leave, never more than one sync's worth, and the names hold no wrong file.
+// After each kill every output name holds its earlier file or the complete corrected new one
+// (the correction mends the file before it has its name, so no name ever holds the icon save's
+// uncorrected file), the new ones in the batch's order, and where the file system has unnamed
+// files nothing else is in the folder but, when the kill fell between the two calls that name a
+// file and rename it into place, that one file. Where it has none (forced here), the named
+// temporaries of the waiting files are what a kill can leave, never more than one sync's worth,
+// and the names hold no wrong file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,6 +29,7 @@
 
 #include "iconfile/tests/program_save.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 
@@ -71,7 +73,8 @@ pid_t StartBatch(const std::string& dir, bool unnamed) {
         rtl::AllowUnnamedFiles(unnamed);
         rtl::ReplacementBatch replacements;
         for (int i = 0; i < kIcons; ++i) {
-            const auto save = morvane_test::SaveAsProgramDoes(kSource, static_cast<uint32_t>(i), dir + "/" + NameOf(i));
+            const auto save =
+                morvane_test::SaveAsProgramDoes(kSource, static_cast<uint32_t>(i), dir + "/" + NameOf(i), &replacements);
             if (save.outcome != morvane_test::ProgramSave::Outcome::Saved) status = 1;
         }
         replacements.Finish();
@@ -150,11 +153,9 @@ TEST_P(BatchKill, AKilledBatchLeavesEveryNameWholeAndNoLitter) {
             const std::string contents = ReadAll(path);
             if (contents == saved[i]) {
                 lastNew = i;
-            } else if (i < kNewNames && contents == Uncorrected(saved[i])) {
-                // A name that held nothing has the icon save's file until the correction
-                // replaces it; where a file is replaced, the corrected one waits instead.
-                lastNew = i;
+            } else if (contents == Uncorrected(saved[i])) {
                 ++uncorrected;
+                firstEarlier = std::min(firstEarlier, i);
             } else {
                 EXPECT_EQ(contents, i < kNewNames ? "(nothing)" : EarlierContents(i))
                     << NameOf(i) << " holds neither its earlier file nor the complete new one";
@@ -162,14 +163,13 @@ TEST_P(BatchKill, AKilledBatchLeavesEveryNameWholeAndNoLitter) {
             }
         }
         EXPECT_LT(lastNew, firstEarlier) << "the new files went in place in the batch's order";
-        EXPECT_LE(uncorrected, 1) << "only the file being corrected is not corrected yet";
+        EXPECT_EQ(uncorrected, 0) << "no name holds a file that is not corrected";
 
         // Anything else in the folder. Where files are unnamed, the only thing a kill can leave
         // is the one file caught between the two calls that name it and rename it into place
-        // (the system has no call that does both): the complete new file of the next name in
-        // the batch's order, under a temporary name, or the correction's copy of the last name
-        // reached, between its link and the exchange or after the exchange, holding the file it
-        // replaced. Where they are named, the files waiting for the sync.
+        // (the system has no call that does both): the complete corrected file of the next name
+        // in the batch's order, under a temporary name. Where they are named, the files waiting
+        // for the sync and the files on their way.
         int litter = 0;
         for (const auto& entry : fs::directory_iterator(dir)) {
             const std::string name = entry.path().filename().string();
@@ -177,20 +177,17 @@ TEST_P(BatchKill, AKilledBatchLeavesEveryNameWholeAndNoLitter) {
             ++litter;
             const std::string contents = ReadAll(entry.path());
             if (!Unnamed()) {
-                EXPECT_TRUE(name.rfind(".~", 0) == 0 || (name.back() == '$' && names.count(name.substr(0, name.size() - 1))))
-                    << "only a temporary name or a correction's copy: " << name;
+                EXPECT_EQ(name.rfind(".~", 0), 0u) << "only a temporary name: " << name;
                 continue;
             }
             const bool nextInPlace = name.rfind(".~", 0) == 0 && firstEarlier < kIcons && contents == saved[firstEarlier];
-            const bool copyOfLast = lastNew >= 0 && name == NameOf(lastNew) + "$" &&
-                                    (contents == saved[lastNew] || contents == Uncorrected(saved[lastNew]));
-            EXPECT_TRUE(nextInPlace || copyOfLast) << "left in the folder: " << name << " after " << wait << " us";
+            EXPECT_TRUE(nextInPlace) << "left in the folder: " << name << " after " << wait << " us";
         }
         if (Unnamed()) {
             EXPECT_LE(litter, 1) << "at most the one file between its link and its rename";
             if (litter > 0) ++caughtBetween;
         } else {
-            // The waiting files, the file being saved and the correction's copy.
+            // The waiting files, the file being saved and its corrected copy.
             EXPECT_LE(litter, kMostHeld + 2) << "at most one sync's worth of waiting files";
         }
         mostLitter = std::max(mostLitter, litter);

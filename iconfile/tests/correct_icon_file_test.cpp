@@ -11,6 +11,7 @@
 
 #include "iconfile/correct_icon_file.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 #include "tests/support/child_process.h"
 #include "tests/support/placed_file.h"
 #include "tests/support/scratch_folder.h"
@@ -50,11 +51,13 @@ protected:
 TEST_F(CorrectIconFileTest, SetsTheTwoBytesAndLeavesNoCopy) {
     const std::string name = dir + "/ic000.ico";
     std::vector<uint8_t> original = SavedIconBytes();
-    morvane_test::PlaceFile(name, original);
+    rtl::SafeSave save = morvane_test::SaveOf(name, original);
     // A stale copy from an earlier run is replaced and gone afterwards.
     WriteAll(name + "$", std::vector<uint8_t>(2000, 0xEE));
+    EXPECT_FALSE(Exists(name)) << "the file gets its name only once corrected";
 
-    CorrectIconFile(name);
+    CorrectIconFile(save);
+    EXPECT_FALSE(save.IsOpen()) << "the corrected file is in place";
 
     std::vector<uint8_t> corrected = ReadAll(name);
     ASSERT_EQ(corrected.size(), 766u);
@@ -65,7 +68,8 @@ TEST_F(CorrectIconFileTest, SetsTheTwoBytesAndLeavesNoCopy) {
     EXPECT_FALSE(Exists(name + "$"));
 
     // Correcting again changes nothing: the two bytes are set, not added to.
-    CorrectIconFile(name);
+    rtl::SafeSave again = morvane_test::SaveOf(name, ReadAll(name));
+    CorrectIconFile(again);
     EXPECT_EQ(ReadAll(name), expected);
 }
 
@@ -85,28 +89,34 @@ TEST_F(CorrectIconFileTest, FailuresRaiseTheirCodeAndKeepTheSavedFile) {
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::string name = dir + "/" + c.what + ".ico";
-        std::vector<uint8_t> saved;
-        if (std::string(c.what) == "short") {
-            saved = SavedIconBytes(700);
-            morvane_test::PlaceFile(name, saved);
-        } else if (std::string(c.what) == "missing-folder") {
-            name = dir + "/no-such-folder/x.ico";
+        std::vector<uint8_t> saved = SavedIconBytes(std::string(c.what) == "short" ? 700 : 766);
+        if (std::string(c.what) == "missing-folder") name = dir + "/no-such-folder/x.ico";
+        rtl::SafeSave save = morvane_test::SaveOf(name, saved);
+        if (std::string(c.what) == "missing") {
+            // The save no longer holds its file: it was put in place uncorrected.
+            ASSERT_EQ(save.Commit(), rtl::PlaceResult::Placed);
         } else if (std::string(c.what) == "copy-is-a-folder") {
-            saved = SavedIconBytes();
-            morvane_test::PlaceFile(name, saved);
             ASSERT_EQ(::mkdir((name + "$").c_str(), 0755), 0);
         }
 
         try {
-            CorrectIconFile(name);
+            CorrectIconFile(save);
             ADD_FAILURE() << "no error raised";
         } catch (const rtl::EInOutError& e) {
             EXPECT_EQ(e.ErrorCode(), c.code);
             EXPECT_EQ(e.Message(), c.message);
         }
 
-        if (!saved.empty()) {
-            EXPECT_EQ(ReadAll(name), saved) << "the saved file keeps what the save wrote";
+        if (save.IsOpen()) {
+            std::vector<uint8_t> back(saved.size() + 1);
+            EXPECT_EQ(save.ReadAt(0, back.data(), back.size()), static_cast<ssize_t>(saved.size()));
+            back.resize(saved.size());
+            EXPECT_EQ(back, saved) << "the save keeps what the save wrote";
+        }
+        if (std::string(c.what) == "missing") {
+            EXPECT_EQ(ReadAll(name), saved) << "the file put in place is left as it is";
+        } else {
+            EXPECT_FALSE(Exists(name)) << "no uncorrected file is put under the name";
         }
         if (std::string(c.what) == "copy-is-a-folder") {
             EXPECT_TRUE(Exists(name + "$")) << "a folder that was there before is not ours to remove";
@@ -124,18 +134,24 @@ TEST_F(CorrectIconFileTest, AFullDiskFailsWithCode101) {
         GTEST_SKIP() << "needs root to mount a small tmpfs";
     const std::string name = mountPoint + "/ic000.ico";
     std::vector<uint8_t> saved = SavedIconBytes();
-    morvane_test::PlaceFile(name, saved);
-    ASSERT_EQ(ReadAll(name).size(), 766u);
+    {
+        rtl::SafeSave save = morvane_test::SaveOf(name, saved);
+        ASSERT_TRUE(save.IsOpen());
 
-    try {
-        CorrectIconFile(name);
-        ADD_FAILURE() << "no error raised";
-    } catch (const rtl::EInOutError& e) {
-        EXPECT_EQ(e.ErrorCode(), 101);
-        EXPECT_EQ(e.Message(), "ディスクがいっぱいです");
+        try {
+            CorrectIconFile(save);
+            ADD_FAILURE() << "no error raised";
+        } catch (const rtl::EInOutError& e) {
+            EXPECT_EQ(e.ErrorCode(), 101);
+            EXPECT_EQ(e.Message(), "ディスクがいっぱいです");
+        }
+        std::vector<uint8_t> back(saved.size());
+        EXPECT_EQ(save.ReadAt(0, back.data(), back.size()), 766);
+        EXPECT_EQ(back, saved) << "the save keeps what the save wrote";
     }
-    EXPECT_EQ(ReadAll(name), saved);
+    EXPECT_FALSE(Exists(name)) << "no uncorrected file is put under the name";
     EXPECT_FALSE(Exists(name + "$"));
+    EXPECT_TRUE(std::filesystem::is_empty(mountPoint)) << "nothing left of the save or its copy";
     ::umount(mountPoint.c_str());
 }
 
@@ -185,10 +201,10 @@ protected:
 
 // The correction, run in a child process so that an open or read that blocks on a pipe fails the
 // test instead of hanging it: 0 when it succeeds, the I/O code when it fails, 254 for another error.
-int CorrectInChild(const std::string& name) {
+int CorrectInChild(rtl::SafeSave& save) {
     return morvane_test::RunInChild([&] {
         try {
-            CorrectIconFile(name);
+            CorrectIconFile(save);
             return 0;
         } catch (const rtl::EInOutError& e) {
             return e.ErrorCode() & 0xFF;
@@ -210,10 +226,10 @@ TEST_F(PlantedEntries, WhateverHasTheCopysNameIsReplacedNotFollowed) {
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = dir + "/ic000.ico";
-        morvane_test::PlaceFile(name, SavedIconBytes());
+        rtl::SafeSave save = morvane_test::SaveOf(name, SavedIconBytes());
         Plant(c.entry, name + "$");
 
-        EXPECT_EQ(CorrectInChild(name), 0);
+        EXPECT_EQ(CorrectInChild(save), 0);
 
         std::vector<uint8_t> expected = SavedIconBytes();
         expected[8] = 0x10;
@@ -226,8 +242,9 @@ TEST_F(PlantedEntries, WhateverHasTheCopysNameIsReplacedNotFollowed) {
     }
 }
 
-// Between the save and the correction the name is swapped for something else: the correction
-// neither opens nor changes it, and fails as for a saved file that has vanished.
+// Between the save and the correction the name is taken by something else: the correction
+// works on the saved file alone, never opening or following what stands at the name, and the
+// corrected file then replaces that entry.
 TEST_F(PlantedEntries, TheCorrectionOpensOnlyTheFileThatWasSaved) {
     const PlantedCase cases[] = {
         {"another regular file", Planted::File},
@@ -238,27 +255,19 @@ TEST_F(PlantedEntries, TheCorrectionOpensOnlyTheFileThatWasSaved) {
     for (const PlantedCase& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = dir + "/ic000.ico";
-        morvane_test::PlaceFile(name, SavedIconBytes());
-        // The saved file is moved aside (so that its inode stays taken) and the name planted.
-        ASSERT_EQ(::rename(name.c_str(), (dir + "/aside").c_str()), 0);
+        rtl::SafeSave save = morvane_test::SaveOf(name, SavedIconBytes());
         Plant(c.entry, name);
-        struct stat before;
-        ASSERT_EQ(::lstat(name.c_str(), &before), 0);
 
-        EXPECT_EQ(CorrectInChild(name), 2);
+        EXPECT_EQ(CorrectInChild(save), 0);
 
-        struct stat after;
-        ASSERT_EQ(::lstat(name.c_str(), &after), 0);
-        EXPECT_EQ(after.st_ino, before.st_ino) << "the planted entry stays as it was";
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        if (c.entry == Planted::File) {
-            EXPECT_EQ(ReadAll(name), std::vector<uint8_t>(3000, 0x11));
-        }
+        std::vector<uint8_t> expected = SavedIconBytes();
+        expected[8] = 0x10;
+        expected[42] = 0x80;
+        EXPECT_TRUE(IsRegularFile(name)) << "the planted entry is replaced, not followed";
+        EXPECT_EQ(ReadAll(name), expected);
         EXPECT_FALSE(Exists(name + "$"));
         ExpectTargetsUntouched();
-        EXPECT_EQ(ReadAll(dir + "/aside"), SavedIconBytes());
         std::filesystem::remove(name);
-        std::filesystem::remove(dir + "/aside");
     }
 }
 

@@ -13,7 +13,8 @@ uint32_t ProgramIconCount(const std::string& source) {
     return win::ExtractIconA(win::GetModuleInstance(), source.c_str(), 0xFFFFFFFFu);
 }
 
-ProgramSave SaveAsProgramDoes(const std::string& source, uint32_t index, const std::string& target) {
+ProgramSave SaveAsProgramDoes(const std::string& source, uint32_t index, const std::string& target,
+                              rtl::ReplacementBatch* batch) {
     ProgramSave result;
     vcl::TIcon icon;
     icon.SetHandle(win::ExtractIconA(win::GetModuleInstance(), source.c_str(), index));
@@ -26,8 +27,9 @@ ProgramSave SaveAsProgramDoes(const std::string& source, uint32_t index, const s
     vcl::TPicture picture;
     picture.SetIcon(&icon);
     try {
-        picture.SaveToFile(target);
-        CorrectIconFile(target);
+        rtl::SafeSave file(target, batch);
+        picture.SaveToFile(file);
+        CorrectIconFile(file);
         result.outcome = ProgramSave::Outcome::Saved;
     } catch (const rtl::Exception& e) {
         result.message = e.Message();

@@ -1,10 +1,12 @@
 // Saving one icon of a file the way the program's save command does it: ExtractIconA, a TIcon
-// in a picture, TPicture::SaveToFile, CorrectIconFile. Shared by the golden-file test and the
-// comparison tool that runs the same path on real files.
+// in a picture, TPicture::SaveToFile into an rtl::SafeSave, CorrectIconFile. Shared by the
+// golden-file test and the comparison tool that runs the same path on real files.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/rtl/safe_save.h"
 
 namespace morvane_test {
 
@@ -20,7 +22,9 @@ struct ProgramSave {
 // The icon count of a file, as ExtractIconA gives it for index -1.
 uint32_t ProgramIconCount(const std::string& source);
 // Saves icon `index` of `source` to `target`. A monochrome icon fails with the bitmap error
-// after the file was created, as on the platform.
-ProgramSave SaveAsProgramDoes(const std::string& source, uint32_t index, const std::string& target);
+// after the file was created, as on the platform. With `batch`, as the save command saves inside
+// its rtl::ReplacementBatch.
+ProgramSave SaveAsProgramDoes(const std::string& source, uint32_t index, const std::string& target,
+                              rtl::ReplacementBatch* batch = nullptr);
 
 }  // namespace morvane_test

@@ -15,6 +15,7 @@
 #include "iconfile/correct_icon_file.h"
 #include "platform/gdi/gdi.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 #include "platform/vcl/icon_file_writer.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
@@ -67,6 +68,14 @@ IconImage StandardColourIcon() {
     return image;
 }
 
+// The icon save and its correction as the save command runs them: the icon written into a save of
+// `name`, corrected and put in place there.
+void SaveAndCorrect(HICON icon, const std::string& name) {
+    rtl::SafeSave file(name);
+    vcl::WriteIconFile(icon, file);
+    CorrectIconFile(file);
+}
+
 class SavedIconFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -95,7 +104,7 @@ TEST_F(SavedIconFileTest, A32x32IconBecomesTheCorrected766ByteFile) {
     uncorrected[42] = 0x00;
     EXPECT_EQ(std::vector<uint8_t>(saved.begin(), saved.begin() + 62), uncorrected);
 
-    CorrectIconFile(name);
+    SaveAndCorrect(icon, name);
     std::vector<uint8_t> file = ReadAll(name);
     ASSERT_EQ(file.size(), 766u);
     EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + 62), kCorrectedHeader);
@@ -128,8 +137,7 @@ TEST_F(SavedIconFileTest, A32x32IconBecomesTheCorrected766ByteFile) {
     EXPECT_EQ(wrongMask, 0);
 
     // Saving the same icon again to the same name leaves the same bytes.
-    vcl::WriteIconFile(icon, name);
-    CorrectIconFile(name);
+    SaveAndCorrect(icon, name);
     EXPECT_EQ(ReadAll(name), file);
     DestroyIcon(icon);
 }
@@ -212,8 +220,7 @@ TEST_F(SavedIconFileTest, AFailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile
     HICON icon = CreateIconFromImage(StandardColourIcon());
     std::string error;
     try {
-        vcl::WriteIconFile(icon, name);
-        CorrectIconFile(name);
+        SaveAndCorrect(icon, name);
     } catch (const rtl::Exception& e) {
         error = e.Message();
     }
@@ -261,8 +268,7 @@ TEST_F(SavedIconFileTest, WhateverHasTheOutputNameIsReplacedNotFollowed) {
             break;
         }
         const int status = morvane_test::RunInChild([&] {
-            vcl::WriteIconFile(icon, name);
-            CorrectIconFile(name);
+            SaveAndCorrect(icon, name);
             return 0;
         });
         EXPECT_EQ(status, 0);
@@ -310,8 +316,7 @@ TEST_F(SavedIconFileTest, AnyUmaskGivesTheCorrectedFileWithTheModeOfNewFiles) {
             const std::string name = folder + "/ic000.ico";
             const int status = morvane_test::RunInChildAs(user, [&] {
                 ::umask(mask);
-                vcl::WriteIconFile(icon, name);
-                CorrectIconFile(name);
+                SaveAndCorrect(icon, name);
                 return 0;
             });
             EXPECT_EQ(status, 0);
@@ -366,8 +371,7 @@ TEST_F(SavedIconFileTest, ReadOnlyFilesAreRefusedWhoeverSaves) {
                 WriteAll(planted, earlier);
                 if (::chmod(planted.c_str(), c.mode) != 0) return int{Other};
                 try {
-                    vcl::WriteIconFile(icon, name);
-                    CorrectIconFile(name);
+                    SaveAndCorrect(icon, name);
                 } catch (const rtl::EFCreateError&) {
                     return int{CreateError};
                 } catch (const rtl::EInOutError& e) {
@@ -385,8 +389,8 @@ TEST_F(SavedIconFileTest, ReadOnlyFilesAreRefusedWhoeverSaves) {
                 EXPECT_EQ(Listing(folder), std::set<std::string>{"ic000.ico"});
             } else if (c.atCopysName) {
                 EXPECT_EQ(ReadAll(planted), earlier) << "the read-only copy's name is left as it was";
-                ASSERT_EQ(file.size(), 766u);
-                EXPECT_EQ(file[8], 4) << "the saved file stays uncorrected";
+                EXPECT_TRUE(file.empty()) << "no uncorrected file is put under the name";
+                EXPECT_EQ(Listing(folder), std::set<std::string>{"ic000.ico$"});
             } else {
                 EXPECT_EQ(file, earlier) << "the read-only file is left as it was";
                 EXPECT_EQ(Listing(folder), std::set<std::string>{"ic000.ico"});

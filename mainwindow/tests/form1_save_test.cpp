@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "Setumei/form2.h"
@@ -96,12 +98,6 @@ int DecodeIndex(const Bytes& file) {
     return index;
 }
 
-// The file as the icon save writes it, before the correction: bytes 8 and 42 differ.
-Bytes Uncorrected(Bytes file) {
-    file[8] = 0x04;
-    file[42] = 0x00;
-    return file;
-}
 
 Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -119,6 +115,28 @@ std::set<std::string> Listing(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
     return names;
 }
+
+// The syncs of files that this process makes, counted at the system call: the test program's
+// own fsync and syncfs stand in for the C library's (a program's own definition is the one its
+// calls reach), count, and make the call. A folder's fsync, after the renames, brings no file's
+// contents to the disk and is not counted.
+std::atomic<uint64_t> fileSyncs{0};
+uint64_t FileSyncs() { return fileSyncs.load(); }
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) ++fileSyncs;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int syncfs(int fd) noexcept {
+    ++fileSyncs;
+    return static_cast<int>(::syscall(SYS_syncfs, fd));
+}
+
+namespace {
 
 // The serial text of `number` at `width` digits: its last `width` decimal digits, zero-padded.
 std::string Serial(int number, int width) {
@@ -375,9 +393,9 @@ TEST_F(SaveCommand, SavingAgainReplacesTheFilesWithTheSameBytes) {
 TEST_F(SaveCommand, SavingOverAnEarlierBatchSyncsOnceForTheLot) {
     Create();
     Load("icons50.dll");
-    uint64_t syncs = rtl::ReplacementSyncs();
+    uint64_t syncs = FileSyncs();
     Save(dir + "/ic", 2);
-    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 0u) << "into a new folder";
+    EXPECT_EQ(FileSyncs() - syncs, 0u) << "into a new folder";
     ASSERT_EQ(Listing(dir).size(), 50u);
 
     // The earlier batch, changed since: every file holds other bytes, and one name is missing.
@@ -389,10 +407,10 @@ TEST_F(SaveCommand, SavingOverAnEarlierBatchSyncsOnceForTheLot) {
     fs::remove(dir + "/ic007.ico");
     WriteOrder order(dir);
     ASSERT_TRUE(order.Ok());
-    syncs = rtl::ReplacementSyncs();
+    syncs = FileSyncs();
     Save(dir + "/ic", 2);
     EXPECT_TRUE(set.MessageBoxes().empty());
-    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 1u) << "over an earlier batch";
+    EXPECT_EQ(FileSyncs() - syncs, 1u) << "over an earlier batch";
     EXPECT_EQ(order.Names(), names) << "put in place in the batch's order";
     EXPECT_EQ(Listing(dir), std::set<std::string>(names.begin(), names.end()));
     for (int i = 0; i < 50; ++i) ExpectIcon(dir + "/" + names[i], i);
@@ -400,9 +418,9 @@ TEST_F(SaveCommand, SavingOverAnEarlierBatchSyncsOnceForTheLot) {
     Choose(Form1->E1);  // individual mode: one icon over one file
     Press(30, 120);
     ASSERT_EQ(SelectedIndex, 0);
-    syncs = rtl::ReplacementSyncs();
+    syncs = FileSyncs();
     Save(dir + "/ic049.ico", 1);
-    EXPECT_EQ(rtl::ReplacementSyncs() - syncs, 1u) << "one icon over one file";
+    EXPECT_EQ(FileSyncs() - syncs, 1u) << "one icon over one file";
     ExpectIcon(dir + "/ic049.ico", 0);
     EXPECT_EQ(Listing(dir).size(), 50u);
 }
@@ -574,14 +592,14 @@ TEST_F(SaveCommand, AFullDiskEndsTheBatchAndKeepsTheFilesAlreadyWritten) {
         int fillerPages;
         int corrected;            // icons saved and corrected before the failure
         const char* message;      // the error shown
-        long failedFileSize;      // what is left at the failing icon's name: its size, -1 none
     };
     const Case cases[] = {
-        // Three icon files fit; the fourth is written, but its corrected copy finds no room.
-        {0, 3, "!ディスクがいっぱいです.", 766},
-        {3, 0, "!ディスクがいっぱいです.", 766},
-        // No room at all: the icon save cannot write its file, and nothing is left at the name.
-        {4, 0, "!ストリーム書き込みエラー.", -1},
+        // Three icon files fit; the fourth is written, but its corrected copy finds no room, and
+        // the uncorrected file never gets the name.
+        {0, 3, "!ディスクがいっぱいです."},
+        {3, 0, "!ディスクがいっぱいです."},
+        // No room at all: the icon save cannot write its file.
+        {4, 0, "!ストリーム書き込みエラー."},
     };
     int k = 0;
     for (const Case& c : cases) {
@@ -612,16 +630,9 @@ TEST_F(SaveCommand, AFullDiskEndsTheBatchAndKeepsTheFilesAlreadyWritten) {
             expected.insert(name);
             ExpectIcon(folder + "/" + name, i);
         }
-        const std::string failed = "ic00" + std::to_string(c.corrected) + ".ico";
-        if (c.failedFileSize >= 0) expected.insert(failed);
         if (c.fillerPages > 0) expected.insert("filler");
-        EXPECT_EQ(Listing(folder), expected) << "no \"$\" copy or temporary file left, no later icon saved";
-        if (c.failedFileSize == 766) {
-            EXPECT_TRUE(ReadBytes(folder + "/" + failed) == Uncorrected(ExpectedIconFile(c.corrected)))
-                << "the failing icon's file keeps what the icon save wrote";
-        } else if (c.failedFileSize >= 0) {
-            EXPECT_EQ(fs::file_size(folder + "/" + failed), uintmax_t(c.failedFileSize));
-        }
+        EXPECT_EQ(Listing(folder), expected)
+            << "nothing at the failing icon's name, no \"$\" copy or temporary file left, no later icon saved";
         Application->DestroyComponents();
     }
 }

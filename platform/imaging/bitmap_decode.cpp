@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/imaging/image.h"
+#include "platform/imaging/rgba.h"
 #include "platform/imaging/scaled_image.h"
 
 namespace imaging {
@@ -53,7 +54,9 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return (a << 24)
 
 }  // namespace
 
-bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
+namespace {
+
+bool DecodeBitmap(Bytes image, DecodedImage* out, const DecodeTo& to) {
     ImageFacts facts;
     if (!PeekImage(image, &facts) || facts.png) return false;
     const uint32_t headerSize = image.U32(0);
@@ -232,8 +235,28 @@ bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
 
     // A 32-bit image whose alpha is all zero has no alpha channel.
     const bool useAlpha = bits == 32 && (alpha ? alpha->Read(alphaBits) : alphaOf(alphaBits)) != 0;
-    out->image = scaled.TakeImage(useAlpha, !to.once);
+    out->image = scaled.TakeImage(useAlpha, to.format == PixelFormat::kIcon);
     out->blackAndWhite = blackAndWhite;
+    return true;
+}
+
+}  // namespace
+
+bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to) {
+    if (to.format != PixelFormat::kRgbaRows) return DecodeBitmap(image, out, to);
+    // Rows for a sink: the colour at the image's own size, as RGBA, handed on row by row.
+    Picture picture;
+    if (to.sink == nullptr || !DecodeBitmap(image, out, {.format = PixelFormat::kColour, .budget = to.budget}) ||
+        !ToPicture(out->image, &picture)) {
+        return false;
+    }
+    const size_t stride = static_cast<size_t>(picture.width) * 4;
+    for (int32_t y = 0; y < picture.height; ++y) to.sink->Row(y, picture.rgba.data() + static_cast<size_t>(y) * stride);
+    const bool alphaChannel = out->image.alphaChannel;
+    out->image = {};
+    out->image.width = picture.width;
+    out->image.height = picture.height;
+    out->image.alphaChannel = alphaChannel;
     return true;
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/gdi/gdi.h"
+#include "platform/imaging/icon_image.h"
 #include "platform/imaging/bytes.h"
 
 namespace imaging {
@@ -28,35 +28,49 @@ bool PeekImage(Bytes image, ImageFacts* facts);
 // A decoded image. blackAndWhite marks a 1-bit bitmap that the platform makes monochrome: its
 // table is exactly black (0x00000000) then white (0x00FFFFFF).
 struct DecodedImage {
-    win::IconImage image;
+    IconImage image;
     bool blackAndWhite = false;
 };
-// How to decode: at the image's own size (width and height 0) or scaled to width x height as it
-// is decoded, and the call whose inflate budget a PNG image's rows count against, if any.
-// `once` is for a caller that only reads the colour and the AND mask, once (a thumbnailer): the
-// drawn view (pixels and mask) is left empty, a PNG image's AND mask too (its alpha says all),
-// and the decode is neither kept for later calls nor taken from them.
-// `rows` (with `once`, for a PNG image at its own size; a bitmap is decoded as for once) hands
-// each row to rows(rowsContext, y, pixels, rgbaOrder) as it is made, top to bottom, each once,
-// and makes no picture: the image has its size and no pixels, and says whether every row came
-// whole. A row is width pixels of 4 bytes, with the image's alpha last: B, G, R (the colours
-// 0xAARRGGBB as they lie in memory) or, where rgbaOrder, R, G, B (an 8-bit RGBA image's rows as
-// they are stored, handed on without being expanded). For a caller that makes its own picture of
-// the rows without holding the image, or that only wants to know whether an 8-bit RGBA image
-// decodes whole (a sink that does nothing costs nothing but the inflating and unfiltering).
-using RowSink = void (*)(void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder);
+// What a decode makes of an image.
+enum class PixelFormat {
+    // The platform's icon: the colour as 0xAARRGGBB words with the image's own alpha, its AND
+    // mask and the drawn view formed from them.
+    kIcon,
+    // The colour words alone, with the AND mask where the colour's alpha does not say all (a
+    // bitmap's; a PNG image's alpha says all): what a conversion to RGBA reads (ToPicture),
+    // without the drawn view.
+    kColour,
+    // At the image's own size, rows of 8-bit RGBA handed to the row sink and nothing kept: the
+    // image has its size and no pixels. An 8-bit RGBA PNG image's rows are handed on as they
+    // are stored, without being expanded. For a caller that makes its own picture of the rows
+    // without holding the image, or that only wants to know whether the image decodes whole (a
+    // sink that keeps nothing costs nothing but the inflating and unfiltering).
+    kRgbaRows,
+};
+// Where the rows of a decode to kRgbaRows go: each once, top to bottom.
+class RowSink {
+public:
+    virtual ~RowSink() = default;
+    // Row y: the image's width of pixels as R, G, B, A bytes, straight alpha.
+    virtual void Row(int32_t y, const uint8_t* rgba) = 0;
+};
+// A sink that keeps nothing: the decode says whether every row came whole.
+class DiscardRows final : public RowSink {
+public:
+    void Row(int32_t, const uint8_t*) override {}
+};
+// How to decode: what to make, at the image's own size (width and height 0) or scaled to
+// width x height as it is decoded, the call whose inflate budget a PNG image's rows count
+// against (if any), and for kRgbaRows where the rows go.
 struct DecodeTo {
+    PixelFormat format = PixelFormat::kIcon;
     int32_t width = 0;
     int32_t height = 0;
     Budget* budget = nullptr;
-    bool once = false;
-    RowSink rows = nullptr;
-    void* rowsContext = nullptr;
+    RowSink* sink = nullptr;
 };
 // Decodes a bitmap or PNG image; false when it is not a whole, usable image or the budget is
-// spent. The same bytes decoded to the same size again are taken from the last few decodes of
-// this thread (their rows are still counted against the budget), so a file whose icons share
-// one large image inflates it once.
+// spent. A caller that decodes the same images again keeps a DecodeCache (decode_cache.h).
 bool DecodeImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
 bool DecodeBitmapImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});
 bool DecodePngImage(Bytes image, DecodedImage* out, const DecodeTo& to = {});

@@ -188,9 +188,9 @@ void ScaledImage::FlushBand(Run targets) {
     std::fill(bandOpaque_.begin(), bandOpaque_.end(), 0u);
 }
 
-win::IconImage ScaledImage::TakeImage(bool alphaChannel, bool drawnView) {
+IconImage ScaledImage::TakeImage(bool alphaChannel, bool drawnView) {
     image_.alphaChannel = alphaChannel;
-    if (drawnView) win::FormDrawnView(image_);
+    if (drawnView) FormDrawnView(image_);
     return std::move(image_);
 }
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "platform/imaging/icon_image.h"
 #include "platform/imaging/simd.h"
 
 namespace imaging {
@@ -65,9 +65,9 @@ public:
     void MapColours(Convert convert) {
         for (uint32_t& c : image_.colour) c = convert(c);
     }
-    // The image made of the rows given, with its drawn view formed (win::FormDrawnView) unless
+    // The image made of the rows given, with its drawn view formed (FormDrawnView) unless
     // drawnView is false; alphaChannel says whether the colour's top byte is an alpha channel.
-    win::IconImage TakeImage(bool alphaChannel, bool drawnView = true);
+    IconImage TakeImage(bool alphaChannel, bool drawnView = true);
 
 private:
     // A run of positions along one axis: the first and how many.
@@ -95,7 +95,7 @@ private:
     std::vector<uint32_t> colourRow_;
     std::vector<uint8_t> maskScratch_;  // the row that a mask not kept is written to
     std::vector<uint8_t> maskRow_;
-    win::IconImage image_;
+    IconImage image_;
 };
 
 // The kernels that combine a row of 32-bit pixels into AlphaRow's band. Each gives exactly the

@@ -25,6 +25,8 @@ QtWidgetSet::QtWidgetSet()
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
     QApplication::setFont(PlatformUiFont());
     QApplication::setQuitOnLastWindowClosed(false);
+    // Nothing of the dialogs is kept between runs, nor read from an earlier one.
+    KeepNoQtSettings();
     // Qt's own texts (the file dialogs' labels and buttons, the overwrite question, the standard
     // buttons) in Japanese, from the translation that Qt installs beside itself.
     auto translation = std::make_unique<QTranslator>();

@@ -33,6 +33,10 @@ public:
     bool Has(uint64_t offset, uint64_t length) const { return offset <= Size() && length <= Size() - offset; }
 
 protected:
+    // Takes up the reading of `earlier`, a source of the same bytes that is read no further and
+    // outlives this one: its account becomes this source's, and the pieces it read are this
+    // source's too, without a new read, so that this source stands exactly where it stood.
+    void Continue(const Source& earlier);
     // The bytes [offset, offset + length), which lie in the source; an empty view on failure.
     // A source that copies them keeps the copy in *owner.
     virtual Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) = 0;
@@ -45,7 +49,10 @@ private:
         Bytes bytes;
         std::unique_ptr<uint8_t[]> owner;
     };
+    // The piece of pieces_, or of those taken up from earlier_, that holds the range; null if none.
+    const Piece* Held(uint64_t offset, uint64_t length) const;
     std::vector<Piece> pieces_;
+    const Source* earlier_ = nullptr;
 };
 
 class MemorySource : public Source {

@@ -3,7 +3,7 @@
 // and the bytes of the image. The thumbnailer takes the image that suits its size from them;
 // saving a whole icon writes them out again.
 //
-// The group is found as ExtractIconA finds it (PeFindGroup, NeFindGroup) and every entry and
+// The group is found as ExtractIconA finds it (through the container) and every entry and
 // image is read through the same source, so the call's budgets bound this work too: a
 // directory of more entries than the entry budget allows, or images that together pass the
 // read budget, give no icon rather than part of one.
@@ -28,7 +28,9 @@ StoredImage Described(Bytes entry) {
     return image;
 }
 
-StoredIcon ProgramGroup(Source& file, Span group, const ImageLocator& imageOf, bool asStored) {
+}  // namespace
+
+StoredIcon ProgramGroupImages(Source& file, Span group, const ImageLocator& imageOf, bool asStored) {
     StoredIcon icon;
     if (group.size < kHeaderSize) return icon;
     // A program's group holds icon entries whatever its header's type says, and its reserved
@@ -60,9 +62,9 @@ StoredIcon ProgramGroup(Source& file, Span group, const ImageLocator& imageOf, b
     return icon;
 }
 
-StoredIcon IconFileGroup(Source& file, bool asStored) {
+StoredIcon IconFileImages(Source& file, bool asStored) {
     StoredIcon icon;
-    // IsIconFile has checked the header; a directory that claims more entries than the file
+    // The container has checked the header; a directory that claims more entries than the file
     // holds is read as far as it fits.
     const Bytes header = file.Read(0, kHeaderSize);
     if (header.size == 0) return icon;
@@ -88,26 +90,6 @@ StoredIcon IconFileGroup(Source& file, bool asStored) {
     }
     // A cursor file counts an icon only when an entry names an image inside it (IconFileCount).
     if (icon.cursor && !inside) return {};
-    return icon;
-}
-
-}  // namespace
-
-StoredIcon GroupImages(Source& file, GroupRef ref, bool asStored) {
-    StoredIcon icon;
-    // The first block first, as ExtractIconFrom reads it, so that both keep the same account.
-    if (file.Read(0, 1).size == 0) return icon;
-    if (IsIconFile(file)) {
-        if (!ref.byId && ref.value == 0) icon = IconFileGroup(file, asStored);
-    } else {
-        const GroupUse use = [&](Span group, const ImageLocator& imageOf) { icon = ProgramGroup(file, group, imageOf, asStored); };
-        if (IsPeFile(file)) {
-            PeFindGroup(file, ref, use);
-        } else {
-            NeFindGroup(file, ref, use);
-        }
-    }
-    if (file.spent()) return {};
     return icon;
 }
 

@@ -8,16 +8,10 @@ namespace {
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kEntrySize = 16;
 
-struct Header {
-    uint16_t reserved = 0;
-    uint16_t type = 0;
-    uint16_t count = 0;
-};
-
 // The header as the platform reads it: from the start of the file, with the bytes that a file
 // shorter than the header lacks read as 0. So a header cut after the low byte of its count still
 // promises that many images, and one cut before it promises none.
-Header ReadHeader(Source& file) {
+IconFileHeader ReadHeader(Source& file) {
     uint8_t bytes[kHeaderSize] = {};
     const uint64_t present = file.Size() < kHeaderSize ? file.Size() : kHeaderSize;
     const Bytes head = file.Read(0, present);
@@ -33,14 +27,12 @@ Header ReadHeader(Source& file) {
 // and extracting it gives none. Cursor files (type 2) are read the same way, our own addition
 // (the platform counts none), but one is counted only when its directory names an image that
 // lies inside the file, so that a cut cursor file is not listed for an icon it cannot have.
-bool IsIconFile(Source& file) {
-    const Header header = ReadHeader(file);
-    return header.reserved == 0 && (header.type == 1 || header.type == 2) && header.count >= 1;
+bool ReadIconFileHeader(Source& file, IconFileHeader* header) {
+    *header = ReadHeader(file);
+    return header->reserved == 0 && (header->type == 1 || header->type == 2) && header->count >= 1;
 }
 
-uint32_t IconFileCount(Source& file) {
-    if (!IsIconFile(file)) return 0;
-    const Header header = ReadHeader(file);
+uint32_t IconFileCount(Source& file, const IconFileHeader& header) {
     if (header.type == 1) return 1;
     // A cursor file: whether an entry inside the file names an image inside it, looked at entry
     // by entry up to the first that does (the first, in a sound file); no image is read.
@@ -55,9 +47,7 @@ uint32_t IconFileCount(Source& file) {
     return 0;
 }
 
-Bytes IconFileImage(Source& file) {
-    if (!IsIconFile(file)) return {};
-    const Header header = ReadHeader(file);
+Bytes IconFileImage(Source& file, const IconFileHeader& header) {
     // A directory may claim more entries than the file holds: only those inside are read.
     const uint64_t claimed = header.count;
     const uint64_t fit = file.Size() < kHeaderSize ? 0 : (file.Size() - kHeaderSize) / kEntrySize;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/shell/icon_readers.h"
+#include "platform/shell/image_ranking.h"
 
 namespace win::icons {
 
@@ -14,19 +15,6 @@ namespace {
 
 constexpr size_t kHeaderSize = 6;
 constexpr size_t kGroupEntrySize = 14;
-
-// What entry i says of its image, as the platform ranks it: the size, and the bits per pixel of
-// the entry as it stands, 0 and depths that no image has included (its colour count and planes
-// play no part).
-ImageFacts Described(Bytes entries, size_t entrySize, size_t i) {
-    const size_t entry = i * entrySize;
-    const int bits = entries.U16(entry + 6);
-    ImageFacts facts;
-    facts.width = entries.U8(entry) == 0 ? 256 : entries.U8(entry);
-    facts.height = entries.U8(entry + 1) == 0 ? 256 : entries.U8(entry + 1);
-    facts.bitsPerPixel = bits;
-    return facts;
-}
 
 // The first `length` bytes of an image (all of it when shorter), which PeekImage judges as it
 // would judge the whole image when they hold a PNG's signature and header chunk or a bitmap
@@ -116,21 +104,19 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
     // looked at; when it cannot be read, the icon is not there (the platform gives no icon, and
     // judging the other images instead would let a damaged directory cost a read of each).
     if (icons) {
-        size_t best = count;
-        ImageFacts bestFacts;
-        for (size_t i = 0; i < count; ++i) {
-            const ImageFacts facts = Described(entries, entrySize, i);
-            if (best == count || BetterChoice(facts, bestFacts)) {
-                best = i;
-                bestFacts = facts;
-            }
-        }
-        if (best == count) return {};
-        return UsableImage(file, imageAt(best));
+        const int best = BestImage(
+            count,
+            [&](size_t i, ImageFacts* facts) {
+                *facts = EntryFacts(entries.data + i * entrySize);
+                return true;
+            },
+            ImagePolicy::PlatformIcon);
+        if (best < 0) return {};
+        return UsableImage(file, imageAt(static_cast<size_t>(best)));
     }
 
     // A cursor file describes its images otherwise (hot spots in place of planes and depth):
-    // every image is judged by its header, which is all that ChooseImage looks at, and only the
+    // every image is judged by its header, ranked as the platform ranks them, and only the
     // one chosen is then read whole. A second look at each entry counts against the budget.
     if (!file.Visit(count)) return {};
     std::vector<Span> where;
@@ -140,7 +126,8 @@ Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count
         if (image.size != 0) where.push_back(image);
     }
     const ImageList heads = Heads(file, where);
-    const int chosen = ChooseImage(heads);
+    const int chosen = BestImage(
+        heads.size(), [&](size_t i, ImageFacts* facts) { return PeekImage(heads[i], facts); }, ImagePolicy::PlatformIcon);
     ImageFacts facts;
     if (chosen < 0 || !PeekImage(heads[static_cast<size_t>(chosen)], &facts)) return {};
     return ReadImage(file, where[static_cast<size_t>(chosen)], heads[static_cast<size_t>(chosen)], facts);

@@ -3,6 +3,7 @@
 // against the real length before it is used or read. The images they find are decoded by
 // platform/imaging.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/imaging/image.h"
 #include "platform/shell/byte_source.h"
+#include "platform/shell/icon_container.h"
 
 namespace win::icons {
 
@@ -26,37 +28,29 @@ using imaging::ValidDepth;
 // bytes of each image: a bitmap with its AND mask, or a PNG stream.
 using ImageList = std::vector<Bytes>;
 
-// Which icon group of a program: the n-th in directory order, or the one with a resource id.
-struct GroupRef {
-    bool byId = false;
-    uint32_t value = 0;
-};
-
-// --- Which image of an icon (image_choice.cpp) ---
-// Whether an image described by `a` suits the standard icon size better than one described by
-// `b` (the order of ChooseImage, without its last rule).
-bool BetterChoice(const ImageFacts& a, const ImageFacts& b);
-// Picks the image for the standard icon size as the platform does: the least
-// |width - 32| + |height - 32|, then the bits per pixel nearest 32 (the screen's depth), then the
-// first in the directory. -1 when no image is usable.
-int ChooseImage(const ImageList& images);
-
 // --- Icon and cursor files (ico_file.cpp) ---
-bool IsIconFile(Source& file);
+// An icon or cursor file's header: reserved, type (1 icons, 2 cursors) and image count.
+struct IconFileHeader {
+    uint16_t reserved = 0;
+    uint16_t type = 0;
+    uint16_t count = 0;
+};
+// Whether `file` is an icon or cursor file, by its header (read into *header).
+bool ReadIconFileHeader(Source& file, IconFileHeader* header);
 // The icons of an icon or cursor file: 1 for an icon file; for a cursor file 1 when an entry of
 // its directory names an image inside the file, else 0.
-uint32_t IconFileCount(Source& file);
+uint32_t IconFileCount(Source& file, const IconFileHeader& header);
 // The image of an icon or cursor file to make the icon from, chosen as DirectoryImage does
 // among the entries that lie inside the file; an empty view when there is none.
-Bytes IconFileImage(Source& file);
+Bytes IconFileImage(Source& file, const IconFileHeader& header);
 
 // --- Icon directories: icon files, and icon groups shared by PE and NE resources (icon_group.cpp) ---
 // The image to make the icon from among the `count` entries of `entrySize` bytes in `entries`
 // (which the caller has already counted with file.Visit), where `imageAt(i)` locates the image
 // of entry i (size 0 when there is none). An icon directory (`icons`) describes each image; the
-// platform ranks them by that description alone (BetterChoice), and only the image that it
+// platform ranks them by that description alone (ImagePolicy::PlatformIcon), and only the image that it
 // names as the best is read, as far as its header says it reaches; when it cannot be read there
-// is no image. For cursors every image's header is read and judged (ChooseImage), and only the
+// is no image. For cursors every image's header is read and judged by the same policy, and only the
 // one chosen is read whole.
 Bytes DirectoryImage(Source& file, Bytes entries, size_t entrySize, size_t count, bool icons,
                      const std::function<Span(size_t i)>& imageAt);
@@ -74,56 +68,77 @@ Bytes UsableImage(Source& file, Span where);
 using ImageLocator = std::function<Span(uint16_t id)>;
 using GroupUse = std::function<void(Span group, const ImageLocator& imageOf)>;
 
-// The name of a program's icon group as its resources give it: a number, or a text (UTF-8).
-struct ResourceName {
-    bool found = false;
-    uint32_t id = 0;   // when text is empty
-    std::string text;
-};
-
 // --- 32- and 64-bit programs (pe_resources.cpp) ---
-bool IsPeFile(Source& file);
-uint32_t PeGroupCount(Source& file);
-bool PeFindGroup(Source& file, GroupRef group, const GroupUse& use);
-Bytes PeGroupImage(Source& file, GroupRef group);
+// A directory of the resource tree. Its entries (named ones first, then integer ids) are
+// checked to lie in the file when the directory is opened.
+struct PeDirectory {
+    uint32_t offset = 0;   // within the resource tree
+    uint64_t entries = 0;  // file offset of the entries
+    size_t namedCount = 0;
+    size_t count = 0;
+};
+struct PeSection {
+    uint32_t virtualAddress;
+    uint32_t rawSize;
+    uint32_t rawOffset;
+};
+// What a program's headers say, read once: the section table, where the resource tree lies, and
+// its directories of icon groups and of icons.
+struct PeTree {
+    static constexpr size_t kMaxSections = 96;  // the most a program may have
+    bool wide = false;                          // PE32+
+    uint32_t resourceRva = 0;
+    std::array<PeSection, kMaxSections> sections;  // the first sectionsUsed
+    size_t sectionsUsed = 0;
+    bool hasGroups = false;  // the tree opened and has a directory of icon groups
+    PeDirectory root, groups, icons;
+};
+// Whether `file` is a PE32 or PE32+ file, read into *tree (a fresh one); a program whose
+// resources hold no icon groups is one all the same (tree->hasGroups false).
+bool ReadPeTree(Source& file, PeTree* tree);
+bool PeFindGroup(const PeTree& tree, Source& file, GroupRef group, const GroupUse& use);
 // The name of the icon group at `index` in directory order.
-ResourceName PeGroupName(Source& file, uint32_t index);
+ResourceName PeGroupName(const PeTree& tree, Source& file, uint32_t index);
 
 // --- 16-bit programs (ne_resources.cpp) ---
-bool IsNeFile(Source& file);
-uint32_t NeGroupCount(Source& file);
-bool NeFindGroup(Source& file, GroupRef group, const GroupUse& use);
-Bytes NeGroupImage(Source& file, GroupRef group);
-ResourceName NeGroupName(Source& file, uint32_t index);
+// Where a 16-bit program's resource table lies, read whole once.
+struct NeTable {
+    Bytes table;  // empty when the program has no resources
+    unsigned shift = 0;
+};
+// Whether `file` is an NE file, its resource table read into *table (a fresh one).
+bool ReadNeTable(Source& file, NeTable* table);
+uint32_t NeGroupCount(const NeTable& table, Source& file);
+bool NeFindGroup(const NeTable& table, Source& file, GroupRef group, const GroupUse& use);
+ResourceName NeGroupName(const NeTable& table, Source& file, uint32_t index);
+
+// --- What the container recognised and located (icon_container.cpp) ---
+struct IconLayout {
+    IconFormat format = IconFormat::None;
+    IconFileHeader header;  // an icon or cursor file
+    PeTree pe;              // a PE32 or PE32+ file
+    NeTable ne;             // an NE file
+};
+// Recognises the format of `file` and locates its structures in *layout (a fresh one), reading
+// through `file`.
+void Recognise(Source& file, IconLayout* layout);
 
 // --- An icon's images as stored (group_images.cpp) ---
-// One image of an icon as its directory lists it: what the directory says of it, and its bytes.
-struct StoredImage {
-    int width = 0;   // 1 .. 256 (a directory's 0 means 256)
-    int height = 0;
-    uint8_t colourCount = 0;  // as stored: 0 for 256 colours or more
-    uint16_t planes = 0;      // for a cursor file: the hot spot's x
-    uint16_t bitCount = 0;    // for a cursor file: the hot spot's y
-    uint16_t id = 0;          // a program's RT_ICON id; 0 in an icon or cursor file
-    Bytes image;              // what its decoding can use (UsableImage); empty when it is not there
-    Bytes stored;             // its bytes exactly as the file stores them; empty when not in the file
-};
-// The images of one icon in the order of its directory: an icon group of a program, or the one
-// icon of an icon or cursor file (group 0 only).
-struct StoredIcon {
-    bool cursor = false;  // a cursor file's directory: planes and bitCount are its hot spot
-    std::vector<StoredImage> images;
-};
+// The images of the icon group at `group` of a program, each read through `file`.
+StoredIcon ProgramGroupImages(Source& file, Span group, const ImageLocator& imageOf, bool asStored);
+// The images of an icon or cursor file.
+StoredIcon IconFileImages(Source& file, bool asStored);
 // The icon `group` of a PE, NE, icon or cursor file with every image of it, each read through
-// `file` within the call's budgets. Empty (no images) when the file has no such icon or a budget
-// runs out; an entry whose image is not there keeps its place with an empty view. The views
-// stay valid as long as `file`.
-// With `asStored`, each image's bytes as stored are read too (StoredImage::stored), for writing
-// the icon out again; they count against the same budgets.
+// `file` within the call's budgets, as IconCall::Images gives it. When `file` is an IconCall,
+// its container's layout is taken; else the format is recognised through `file` first. The
+// views stay valid as long as `file`.
 StoredIcon GroupImages(Source& file, GroupRef group, bool asStored = false);
 
 // --- The whole extraction (extract_icon.cpp) ---
-// ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.
+// Makes the icon from the chosen image, scaled to the standard size; 0 when it does not decode.
+HICON MakeIcon(Source& file, Bytes chosen);
+// ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number. When `file` is an
+// IconCall its container's layout is taken, as GroupImages takes it.
 HICON ExtractIconFrom(Source& file, UINT index);
 // The same on bytes already in memory (the fuzz target and the tests use it).
 HICON ExtractIconFromBytes(Bytes file, UINT index);

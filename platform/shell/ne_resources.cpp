@@ -24,29 +24,10 @@ constexpr size_t kResourceEntry = 12;
 constexpr unsigned kMaxShift = 24;
 constexpr uint64_t kMaxTableBytes = 0x10000;
 
+// A program's resource table as one call reads it: the table, and the call's source.
 class NeResources {
 public:
-    explicit NeResources(Source& file) : file_(file) {}
-
-    bool Open() {
-        Bytes dos = file_.Read(0, 0x40);
-        if (dos.size == 0 || dos.U16(0) != 0x5A4D) return false;  // "MZ"
-        const uint32_t ne = dos.U32(0x3C);
-        Bytes header = file_.Read(ne, 0x40);
-        if (header.size == 0 || header.U16(0) != 0x454E) return false;  // "NE"
-        const uint16_t tableOffset = header.U16(0x24);
-        const uint16_t residentNames = header.U16(0x26);
-        if (tableOffset == residentNames) return true;  // no resource table
-        // Every table of the header lies within 64 KiB of it (its offsets are 16-bit), so the
-        // resource table is read whole, once, from at most that window.
-        const uint64_t table = uint64_t{ne} + tableOffset;
-        if (table >= file_.Size()) return false;
-        const uint64_t available = file_.Size() - table;
-        table_ = file_.Read(table, available < kMaxTableBytes ? available : kMaxTableBytes);
-        if (table_.size < 2 || table_.U16(0) > kMaxShift) return false;
-        shift_ = table_.U16(0);
-        return true;
-    }
+    NeResources(const NeTable& table, Source& file) : table_(table.table), shift_(table.shift), file_(file) {}
 
     // Calls visit(entry) with the 12 bytes of each resource of `type`, in table order, until it
     // returns false. Every block advances through the table, so the walk ends within it; each
@@ -88,21 +69,36 @@ public:
     }
 
 private:
-    Source& file_;
     Bytes table_;  // empty when the program has no resources
     unsigned shift_ = 0;
+    Source& file_;
 };
 
 }  // namespace
 
-bool IsNeFile(Source& file) {
-    NeResources ne(file);
-    return ne.Open();
+bool ReadNeTable(Source& file, NeTable* out) {
+    Bytes dos = file.Read(0, 0x40);
+    if (dos.size == 0 || dos.U16(0) != 0x5A4D) return false;  // "MZ"
+    const uint32_t ne = dos.U32(0x3C);
+    Bytes header = file.Read(ne, 0x40);
+    if (header.size == 0 || header.U16(0) != 0x454E) return false;  // "NE"
+    const uint16_t tableOffset = header.U16(0x24);
+    const uint16_t residentNames = header.U16(0x26);
+    if (tableOffset == residentNames) return true;  // no resource table
+    // Every table of the header lies within 64 KiB of it (its offsets are 16-bit), so the
+    // resource table is read whole, once, from at most that window.
+    const uint64_t table = uint64_t{ne} + tableOffset;
+    if (table >= file.Size()) return false;
+    const uint64_t available = file.Size() - table;
+    const Bytes read = file.Read(table, available < kMaxTableBytes ? available : kMaxTableBytes);
+    if (read.size < 2 || read.U16(0) > kMaxShift) return false;
+    out->table = read;
+    out->shift = read.U16(0);
+    return true;
 }
 
-uint32_t NeGroupCount(Source& file) {
-    NeResources ne(file);
-    if (!ne.Open()) return 0;
+uint32_t NeGroupCount(const NeTable& table, Source& file) {
+    const NeResources ne(table, file);
     uint32_t count = 0;
     ne.ForEach(kRtGroupIcon, [&](Bytes) {
         ++count;
@@ -111,9 +107,8 @@ uint32_t NeGroupCount(Source& file) {
     return count;
 }
 
-bool NeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
-    NeResources ne(file);
-    if (!ne.Open()) return false;
+bool NeFindGroup(const NeTable& table, Source& file, GroupRef ref, const GroupUse& use) {
+    const NeResources ne(table, file);
     if (ref.byId && ref.value >= kIntegerId) return false;
     Span group;
     uint32_t position = 0;
@@ -148,10 +143,9 @@ bool NeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
     return true;
 }
 
-ResourceName NeGroupName(Source& file, uint32_t index) {
-    NeResources ne(file);
+ResourceName NeGroupName(const NeTable& table, Source& file, uint32_t index) {
+    const NeResources ne(table, file);
     ResourceName name;
-    if (!ne.Open()) return name;
     uint32_t position = 0;
     ne.ForEach(kRtGroupIcon, [&](Bytes entry) {
         if (position++ != index) return true;
@@ -165,12 +159,6 @@ ResourceName NeGroupName(Source& file, uint32_t index) {
         return false;
     });
     return name;
-}
-
-Bytes NeGroupImage(Source& file, GroupRef ref) {
-    Bytes chosen;
-    NeFindGroup(file, ref, [&](Span group, const ImageLocator& imageOf) { chosen = GroupImage(file, group, imageOf); });
-    return chosen;
 }
 
 }  // namespace win::icons

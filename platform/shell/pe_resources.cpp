@@ -18,57 +18,53 @@ namespace {
 
 constexpr uint32_t kRtIcon = 3;
 constexpr uint32_t kRtGroupIcon = 14;
-constexpr size_t kMaxSections = 96;  // the most a program may have
 constexpr uint32_t kHighBit = 0x80000000u;
+using Directory = PeDirectory;
 
-struct Section {
-    uint32_t virtualAddress = 0;
-    uint32_t rawSize = 0;
-    uint32_t rawOffset = 0;
-};
+// Reads a program's headers into a tree: where the resource tree lies and the section table.
+bool OpenHeaders(Source& file, PeTree* tree) {
+    Bytes dos = file.Read(0, 0x40);
+    if (dos.size == 0 || dos.U16(0) != 0x5A4D) return false;  // "MZ"
+    const uint32_t pe = dos.U32(0x3C);
+    Bytes header = file.Read(pe, 24);
+    if (header.size == 0 || header.U32(0) != 0x00004550) return false;  // "PE\0\0"
+    const size_t sectionCount = header.U16(6);
+    const size_t optionalSize = header.U16(20);
+    const uint64_t optionalOffset = uint64_t{pe} + 24;
+    Bytes optional = file.Read(optionalOffset, optionalSize);
+    if (optionalSize < 2 || optional.size == 0) return false;
+    const uint16_t magic = optional.U16(0);
+    size_t directories;  // offset of the data directories in the optional header
+    if (magic == 0x10B) {
+        directories = 96;
+    } else if (magic == 0x20B) {
+        directories = 112;
+    } else {
+        return false;
+    }
+    tree->wide = magic == 0x20B;
+    constexpr size_t kResourceDirectory = 2;
+    if (optionalSize < directories + (kResourceDirectory + 1) * 8) return false;
+    const uint32_t directoryCount = optional.U32(directories - 4);
+    if (directoryCount <= kResourceDirectory) return true;  // a program without resources
+    tree->resourceRva = optional.U32(directories + kResourceDirectory * 8);
 
+    if (sectionCount > PeTree::kMaxSections) return false;
+    Bytes table = file.Read(optionalOffset + optionalSize, sectionCount * 40);
+    if (sectionCount != 0 && table.size == 0) return false;
+    for (size_t i = 0; i < sectionCount; ++i) {
+        PeSection& section = tree->sections[tree->sectionsUsed++];
+        section.virtualAddress = table.U32(i * 40 + 12);
+        section.rawSize = table.U32(i * 40 + 16);
+        section.rawOffset = table.U32(i * 40 + 20);
+    }
+    return true;
+}
+
+// A program's tree as one call reads it: the tree's locations, and the call's source.
 class PeImage {
 public:
-    explicit PeImage(Source& file) : file_(file) {}
-
-    bool Open() {
-        Bytes dos = file_.Read(0, 0x40);
-        if (dos.size == 0 || dos.U16(0) != 0x5A4D) return false;  // "MZ"
-        const uint32_t pe = dos.U32(0x3C);
-        Bytes header = file_.Read(pe, 24);
-        if (header.size == 0 || header.U32(0) != 0x00004550) return false;  // "PE\0\0"
-        const size_t sectionCount = header.U16(6);
-        const size_t optionalSize = header.U16(20);
-        const uint64_t optionalOffset = uint64_t{pe} + 24;
-        Bytes optional = file_.Read(optionalOffset, optionalSize);
-        if (optionalSize < 2 || optional.size == 0) return false;
-        const uint16_t magic = optional.U16(0);
-        size_t directories;  // offset of the data directories in the optional header
-        if (magic == 0x10B) {
-            directories = 96;
-        } else if (magic == 0x20B) {
-            directories = 112;
-        } else {
-            return false;
-        }
-        constexpr size_t kResourceDirectory = 2;
-        if (optionalSize < directories + (kResourceDirectory + 1) * 8) return false;
-        const uint32_t directoryCount = optional.U32(directories - 4);
-        if (directoryCount <= kResourceDirectory) return true;  // a program without resources
-        resourceRva_ = optional.U32(directories + kResourceDirectory * 8);
-
-        if (sectionCount > kMaxSections) return false;
-        Bytes table = file_.Read(optionalOffset + optionalSize, sectionCount * 40);
-        if (sectionCount != 0 && table.size == 0) return false;
-        for (size_t i = 0; i < sectionCount; ++i) {
-            Section section;
-            section.virtualAddress = table.U32(i * 40 + 12);
-            section.rawSize = table.U32(i * 40 + 16);
-            section.rawOffset = table.U32(i * 40 + 20);
-            sections_[sectionsUsed_++] = section;
-        }
-        return true;
-    }
+    PeImage(const PeTree& tree, Source& file) : tree_(tree), file_(file) {}
 
     // The bytes at an offset within the resource tree, when the whole range lies in one
     // section's data in the file.
@@ -85,7 +81,7 @@ public:
 
     // The file offset of a range of the resource tree, checked as At checks it, without reading.
     bool Locate(uint64_t resourceOffset, uint64_t length, uint64_t* offset) const {
-        return resourceRva_ != 0 && LocateRva(uint64_t{resourceRva_} + resourceOffset, length, offset);
+        return tree_.resourceRva != 0 && LocateRva(uint64_t{tree_.resourceRva} + resourceOffset, length, offset);
     }
 
     // Bytes at a file offset that Locate has given.
@@ -97,8 +93,8 @@ private:
     // The first section whose data holds the whole range decides; the range must also lie in
     // the file.
     bool LocateRva(uint64_t rva, uint64_t length, uint64_t* offset) const {
-        for (size_t i = 0; i < sectionsUsed_; ++i) {
-            const Section& s = sections_[i];
+        for (size_t i = 0; i < tree_.sectionsUsed; ++i) {
+            const PeSection& s = tree_.sections[i];
             if (rva < s.virtualAddress) continue;
             const uint64_t inside = rva - s.virtualAddress;
             if (inside >= s.rawSize || length > s.rawSize - inside) continue;
@@ -108,22 +104,12 @@ private:
         return false;
     }
 
+    const PeTree& tree_;
     Source& file_;
-    uint32_t resourceRva_ = 0;
-    std::array<Section, kMaxSections> sections_{};
-    size_t sectionsUsed_ = 0;
 };
 
-// One directory of the tree. Its entries (named ones first, then integer ids) are checked to
-// lie in the file when the directory is opened, and then read one at a time, or all at once
-// where a directory is looked through; every entry examined counts against the call's budget.
-struct Directory {
-    uint32_t offset = 0;   // within the resource tree
-    uint64_t entries = 0;  // file offset of the entries
-    size_t namedCount = 0;
-    size_t count = 0;
-};
-
+// A directory's entries are read one at a time, or all at once where a directory is looked
+// through; every entry examined counts against the call's budget.
 // A run of directory entries in memory.
 struct Entries {
     Bytes bytes;
@@ -284,8 +270,7 @@ bool TypeDirectories(const PeImage& pe, const Directory& root, Directory* groups
         if (!haveGroups && types.HasId(i, kRtGroupIcon)) {
             if (!Descend(pe, types.Target(i), {root.offset}, groups)) return false;
             haveGroups = true;
-            if (icons == nullptr) return true;
-        } else if (icons != nullptr && icons->offset == 0 && types.HasId(i, kRtIcon)) {
+        } else if (icons->offset == 0 && types.HasId(i, kRtIcon)) {
             if (!Descend(pe, types.Target(i), {root.offset}, icons)) icons->count = 0;
             if (icons->count == 0) icons->offset = 1;  // looked at: no usable icon directory
         }
@@ -293,26 +278,20 @@ bool TypeDirectories(const PeImage& pe, const Directory& root, Directory* groups
     return haveGroups;
 }
 
-bool OpenTree(PeImage* pe, Directory* root) { return pe->Open() && ReadDirectory(*pe, 0, root); }
-
 }  // namespace
 
-bool IsPeFile(Source& file) {
-    PeImage pe(file);
-    return pe.Open();
+bool ReadPeTree(Source& file, PeTree* tree) {
+    if (!OpenHeaders(file, tree)) return false;
+    // The directories of icon groups and of icons, as every question of the file needs them.
+    const PeImage pe(*tree, file);
+    tree->hasGroups = ReadDirectory(pe, 0, &tree->root) && TypeDirectories(pe, tree->root, &tree->groups, &tree->icons);
+    return true;
 }
 
-uint32_t PeGroupCount(Source& file) {
-    PeImage pe(file);
-    Directory root, groups;
-    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, nullptr)) return 0;
-    return static_cast<uint32_t>(groups.count);
-}
-
-bool PeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
-    PeImage pe(file);
-    Directory root, groups, icons;
-    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, &icons)) return false;
+bool PeFindGroup(const PeTree& tree, Source& file, GroupRef ref, const GroupUse& use) {
+    if (!tree.hasGroups) return false;
+    const PeImage pe(tree, file);
+    const Directory &root = tree.root, &groups = tree.groups, &icons = tree.icons;
 
     uint32_t name, target;
     const size_t index = ref.byId ? IdFinder(pe, groups).Find(ref.value, &target) : ref.value;
@@ -347,13 +326,11 @@ bool PeFindGroup(Source& file, GroupRef ref, const GroupUse& use) {
     return true;
 }
 
-ResourceName PeGroupName(Source& file, uint32_t index) {
-    PeImage pe(file);
-    Directory root, groups;
+ResourceName PeGroupName(const PeTree& tree, Source& file, uint32_t index) {
     ResourceName result;
+    const PeImage pe(tree, file);
     uint32_t name = 0, target = 0;
-    if (!OpenTree(&pe, &root) || !TypeDirectories(pe, root, &groups, nullptr) || index >= groups.count ||
-        !ReadEntry(pe, groups, index, &name, &target)) {
+    if (!tree.hasGroups || index >= tree.groups.count || !ReadEntry(pe, tree.groups, index, &name, &target)) {
         return result;
     }
     result.found = true;
@@ -393,12 +370,6 @@ ResourceName PeGroupName(Source& file, uint32_t index) {
         }
     }
     return result;
-}
-
-Bytes PeGroupImage(Source& file, GroupRef ref) {
-    Bytes chosen;
-    PeFindGroup(file, ref, [&](Span group, const ImageLocator& imageOf) { chosen = GroupImage(file, group, imageOf); });
-    return chosen;
 }
 
 }  // namespace win::icons

@@ -156,4 +156,6 @@ void TPicture::SaveToFile(const std::string& FileName) const {
     WriteIconFile(icon_ != nullptr ? icon_->Handle() : 0, FileName);
 }
 
+void TPicture::SaveToFile(rtl::SafeSave& File) const { WriteIconFile(icon_ != nullptr ? icon_->Handle() : 0, File); }
+
 }  // namespace vcl

@@ -7,6 +7,10 @@
 #include "platform/vcl/classes.h"
 #include "platform/win/types.h"
 
+namespace rtl {
+class SafeSave;
+}
+
 namespace vcl {
 
 // A colour: 0x00BBGGRR, or a system colour (top bit set) resolved by ColorToRGB.
@@ -132,6 +136,9 @@ public:
     // Writes the picture's icon as an icon file (see WriteIconFile); a picture without an icon
     // raises EInvalidGraphic "アイコンイメージが不正です".
     void SaveToFile(const std::string& FileName) const;
+    // The same into a save not yet committed, for the correction to mend before the file has its
+    // name (see CorrectIconFile).
+    void SaveToFile(rtl::SafeSave& File) const;
     int32_t Width() const { return icon_ ? icon_->Width() : 0; }
     int32_t Height() const { return icon_ ? icon_->Height() : 0; }
 

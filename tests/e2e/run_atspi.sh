@@ -8,8 +8,11 @@
 #      the frame with its caption, the counters, number boxes, scroll bars (with value, minimum
 #      and maximum), the file selector, the buttons and the status bar, each with its name, and
 #      no hidden control; the board is a list of fifty icons, each named for its number.
-#   2. Alt+S, E: individual mode. Icon 7 is picked through its list item's default action: it is
-#      selected and announced so, and the marker shows above it on the screen.
+#      Every text query of a screen reader (atspi_text.py) on every text answers at once and
+#      with a piece of the whole text.
+#   2. Alt+S, E: individual mode; the text queries once more, on the instruction's lines.
+#      Icon 7 is picked through its list item's default action: it is selected and announced
+#      so, and the marker shows above it on the screen.
 #   3. A click on "保存実行" and the name "seven" in the Save dialog: seven.ico is the platform's
 #      766-byte file for icon 7 (the golden file).
 #   4. Alt+F, E ends the program with exit code 0.
@@ -74,8 +77,23 @@ cat "$out/tree.txt"
 [ "$code" -eq 0 ] || fail "the accessibility tree (above) is not as it should be"
 shot "tree-read"
 
+# 1b. Every text query of a screen reader on every text, at every offset and boundary: each
+#     answers at once, with a piece of the whole text (the counters, the number boxes).
+"$python" "$here/atspi_text.py" "$program_pid" "120" "1 / 1" "3" "000" >"$out/text.txt" 2>&1
+code=$?
+tail -5 "$out/text.txt"
+[ "$code" -eq 0 ] || fail "the text queries (above; all in $out/text.txt) did not answer as they should"
+
 # 2. Individual mode; icon 7 through its action.
 menu_command s e
+# The instruction of individual mode, in the first line of the design's lines, through the same
+# queries.
+"$python" "$here/atspi_text.py" "$program_pid" \
+  $'保存したいＩＣＯ画像をクリック選択\nしてから「保存実行」をクリックして\nください。\ne\nm\no\n4' \
+  >"$out/text-individual.txt" 2>&1
+code=$?
+tail -5 "$out/text-individual.txt"
+[ "$code" -eq 0 ] || fail "the text queries in individual mode (all in $out/text-individual.txt) did not answer"
 "$python" "$here/atspi_tree.py" pick "$program_pid" >"$out/pick.txt" 2>&1
 code=$?
 cat "$out/pick.txt"

@@ -1,31 +1,29 @@
-// Puts a file with given bytes in place under a name the way the icon save does (written under a
-// temporary name beside it, or unnamed, then put over it), so that the correction, which opens only the
-// file put in place last, accepts it.
+// Saves of given bytes made as the program's saves make them (an rtl::SafeSave beside the name),
+// for the tests of what comes after: SaveOf leaves the save to be committed, for the correction
+// that works on it; PlaceFile commits it at once.
 #pragma once
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 
-#include "platform/rtl/rtl.h"
+#include "platform/rtl/safe_save.h"
 
 namespace morvane_test {
 
+// A save of `name` holding `bytes`, not yet committed; one whose file could not be made is
+// returned as it is (not open, its error kept).
+template <typename Bytes>
+rtl::SafeSave SaveOf(const std::string& name, const Bytes& bytes, rtl::ReplacementBatch* batch = nullptr) {
+    rtl::SafeSave save(name, batch);
+    if (save.IsOpen() && !save.Write(bytes.data(), bytes.size()))
+        throw std::runtime_error("cannot write a file for " + name);
+    return save;
+}
+
 template <typename Bytes>
 void PlaceFile(const std::string& name, const Bytes& bytes) {
-    std::string temp;
-    rtl::File f;
-    f.fd = rtl::CreateFileBeside(name, temp);
-    if (f.fd < 0) throw std::runtime_error("cannot create a file beside " + name);
-    f.name = temp;
-    f.unnamed = temp.empty();
-    rtl::BlockWrite(f, bytes.data(), static_cast<int32_t>(bytes.size()));
-    const bool placed = rtl::PutInPlace(f, name);
-    rtl::CloseFile(f);
-    if (!placed) {
-        if (!temp.empty()) ::unlink(temp.c_str());
-        throw std::runtime_error("cannot put a file in place of " + name);
-    }
+    rtl::SafeSave save = SaveOf(name, bytes);
+    if (save.Commit() != rtl::PlaceResult::Placed) throw std::runtime_error("cannot put a file in place of " + name);
 }
 
 }  // namespace morvane_test

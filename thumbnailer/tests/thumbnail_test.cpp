@@ -126,34 +126,7 @@ TEST(Thumbnail, AMaskBecomesTransparencyAndAlphaIsKept) {
     EXPECT_GT(transparent, 0);
 }
 
-TEST(Thumbnail, ALargerImageIsAveragedDownWithItsColoursWeightedByAlpha) {
-    // 2 x 2 squares of opaque red beside transparent green: each half-covered new pixel is red
-    // at half alpha, not a mix with the transparent green or darkened towards black.
-    Picture checker;
-    checker.width = 8;
-    checker.height = 4;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            const bool red = x % 2 == 0;
-            checker.rgba.insert(checker.rgba.end(), {uint8_t(red ? 255 : 0), uint8_t(red ? 0 : 255), 0, uint8_t(red ? 255 : 0)});
-        }
-    }
-    const Picture half = thumbnail::Fit(checker, 4);
-    ASSERT_EQ(half.width, 4);
-    ASSERT_EQ(half.height, 2);
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(Rgba(half, x, y), 0xFF000080u) << x << "," << y;
-    }
-    // Thirds: 3 pixels into 2, where the middle one is shared; the aspect ratio is kept.
-    Picture row;
-    row.width = 3;
-    row.height = 1;
-    row.rgba = {0, 0, 0, 255, 90, 90, 90, 255, 180, 180, 180, 255};
-    const Picture two = thumbnail::Fit(row, 2);
-    ASSERT_EQ(two.width, 2);
-    ASSERT_EQ(two.height, 1);
-    EXPECT_EQ(Rgba(two, 0, 0), 0x1E1E1EFFu);  // (0 * 2/3 + 90 * 1/3)
-    EXPECT_EQ(Rgba(two, 1, 0), 0x969696FFu);  // (90 * 1/3 + 180 * 2/3)
+TEST(Thumbnail, ALargerImageIsAveragedDownKeepingItsAspect) {
     // multi.ico's 256x256 PNG at 100 fits 100x100; odd40x24.ico at 20 keeps its 5:3.
     EXPECT_EQ(Thumbnail("ico/multi.ico", 100).width, 100);
     const Picture odd = Thumbnail("ico/odd40x24.ico", 20);
@@ -162,81 +135,6 @@ TEST(Thumbnail, ALargerImageIsAveragedDownWithItsColoursWeightedByAlpha) {
     const Picture oddUp = Thumbnail("ico/odd40x24.ico", 100);
     EXPECT_EQ(oddUp.width, 80);
     EXPECT_EQ(oddUp.height, 48);
-}
-
-// Area averaging against its definition, pixel by pixel over exact fractions: new pixel (x, y)
-// covers the old area [x * w / W, (x + 1) * w / W) x [y * h / H, (y + 1) * h / H); its alpha is
-// the mean alpha over that area and its colour the alpha-weighted mean colour, each rounded to
-// nearest, and a pixel whose alpha rounds to 0 is transparent black. Random pictures of random
-// alpha, at whole and broken ratios, up to the largest image an icon may hold.
-TEST(Thumbnail, AveragingDownGivesEachNewPixelTheMeansOfTheAreaItCovers) {
-    uint64_t seed = 0x9E3779B97F4A7C15u;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 7;
-        seed ^= seed << 17;
-        return seed;
-    };
-    const struct {
-        int width, height, size;
-        bool opaque = false;  // nearly every pixel opaque, as inside an icon's shape
-    } cases[] = {{256, 256, 128}, {256, 256, 128, true}, {50, 50, 25}, {64, 32, 32}, {256, 256, 64}, {256, 256, 48},
-                 {256, 256, 100}, {48, 48, 32}, {48, 48, 24, true}, {40, 24, 20}, {7, 3, 2},
-                 {1024, 1024, 255}, {1024, 1000, 256}, {300, 5, 1}, {3, 1000, 999}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " at " << c.size << (c.opaque ? ", opaque" : ""));
-        Picture picture;
-        picture.width = c.width;
-        picture.height = c.height;
-        picture.rgba.resize(static_cast<size_t>(c.width) * c.height * 4);
-        for (size_t i = 0; i < picture.rgba.size(); i += 4) {
-            const uint64_t r = next();
-            // A quarter of the pixels transparent, a quarter opaque, the rest anything; or one in
-            // sixteen transparent, one in sixteen anything, the rest opaque.
-            const int kind = c.opaque ? (r & 15) == 0 ? 0 : (r & 15) == 1 ? 2 : 1 : static_cast<int>(r & 3);
-            picture.rgba[i] = static_cast<uint8_t>(r >> 8);
-            picture.rgba[i + 1] = static_cast<uint8_t>(r >> 16);
-            picture.rgba[i + 2] = static_cast<uint8_t>(r >> 24);
-            picture.rgba[i + 3] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(r >> 32);
-        }
-        const Picture got = thumbnail::Fit(picture, c.size);
-        const int side = std::max(c.width, c.height);
-        const int W = std::max(1, static_cast<int>((int64_t{c.width} * c.size + side / 2) / side));
-        const int H = std::max(1, static_cast<int>((int64_t{c.height} * c.size + side / 2) / side));
-        ASSERT_EQ(got.width, W);
-        ASSERT_EQ(got.height, H);
-        int wrong = 0;
-        for (int y = 0; y < H && wrong < 5; ++y) {
-            for (int x = 0; x < W && wrong < 5; ++x) {
-                // In units of 1 / (W * H) of an old pixel's area: old column s spans [s * W, (s + 1) * W).
-                unsigned __int128 sum[4] = {0, 0, 0, 0};
-                for (int sy = static_cast<int>(int64_t{y} * c.height / H); sy < c.height && int64_t{sy} * H < int64_t{y + 1} * c.height; ++sy) {
-                    const int64_t down = std::min<int64_t>(int64_t{y + 1} * c.height, int64_t{sy + 1} * H) -
-                                         std::max<int64_t>(int64_t{y} * c.height, int64_t{sy} * H);
-                    for (int sx = static_cast<int>(int64_t{x} * c.width / W); sx < c.width && int64_t{sx} * W < int64_t{x + 1} * c.width; ++sx) {
-                        const int64_t across = std::min<int64_t>(int64_t{x + 1} * c.width, int64_t{sx + 1} * W) -
-                                               std::max<int64_t>(int64_t{x} * c.width, int64_t{sx} * W);
-                        if (down <= 0 || across <= 0) continue;
-                        const uint8_t* p = &picture.rgba[(static_cast<size_t>(sy) * c.width + sx) * 4];
-                        const unsigned __int128 weight = static_cast<unsigned __int128>(down * across) * p[3];
-                        for (int k = 0; k < 3; ++k) sum[k] += weight * p[k];
-                        sum[3] += weight;
-                    }
-                }
-                const unsigned __int128 area = static_cast<unsigned __int128>(c.width) * c.height;
-                const unsigned alpha = static_cast<unsigned>((2 * sum[3] + area) / (2 * area));
-                uint32_t want = 0;
-                if (alpha != 0) {
-                    for (int k = 0; k < 3; ++k) want = want << 8 | static_cast<unsigned>((2 * sum[k] + sum[3]) / (2 * sum[3]));
-                    want = want << 8 | alpha;
-                }
-                if (Rgba(got, x, y) != want) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << Rgba(got, x, y) << ", not " << want;
-                    ++wrong;
-                }
-            }
-        }
-    }
 }
 
 TEST(Thumbnail, NoIconNoThumbnail) {

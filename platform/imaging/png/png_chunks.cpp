@@ -1,149 +1,154 @@
 // The chunk walk before the image data. Only the chunks that the picture needs are read: the
 // header, the palette and the transparency chunk, and any other critical chunk or chunk whose
-// name is not four letters (which libpng refuses). Every other ancillary chunk (text, compressed
+// name is not four letters (which are refused). Every other ancillary chunk (text, compressed
 // text, colour profiles, anything unknown) is stepped over by its length: never inflated, kept
 // or even checksummed. The walk ends at the first IDAT chunk's header.
 //
-// What libpng makes of those chunks is the rule. A stream whose only needed chunk is a plain
-// header (its checksum right, its fields those of a grey or RGB image, with or without alpha,
-// that libpng takes) is read here without libpng, with libpng's answer; any other stream is
-// given to libpng. The tests and the fuzzer hold the two walks equal.
-//
-// libpng reports errors by longjmp: every object that lives across the jump is created before
-// setjmp, so no destructor is skipped.
+// What libpng (1.6) makes of the needed chunks is the rule, and libpng is the tests' oracle:
+// - a damaged, misplaced or repeated header, a palette before the header or repeated, a palette
+//   image without its palette, an unknown critical chunk, a name not of letters, or the end
+//   chunk before the data refuse the image; so does a wrong checksum on a critical chunk;
+// - a palette in a grey image, or one of a length not a multiple of 3 (or above 256 entries) in
+//   an RGB image, is ignored; a palette of no entries is refused; a palette image's palette
+//   longer than its depth allows is cut to the entries it can use;
+// - a transparency chunk is ignored where it is misplaced, repeated, of the wrong length for
+//   the colour type, in an image with alpha, or has a wrong checksum; a palette after it in a
+//   grey or RGB image cancels nothing that the picture reads (the transparent colour stays).
 #include "platform/imaging/png/png_chunks.h"
 
 #include <isa-l/crc.h>
 
-#include <csetjmp>
-#include <cstring>
-#include <optional>
-
-#include "platform/gdi/gdi.h"
-#include "platform/imaging/png/png_library.h"
+#include "platform/imaging/icon_image.h"
+#include "platform/imaging/png/png_header.h"
 
 namespace imaging::png {
 
 namespace {
 
-// No chunk that reaches libpng needs more: a palette is 768 bytes, a transparency chunk 256.
-constexpr png_alloc_size_t kMaxChunkBytes = 1u << 20;
 constexpr uint32_t kIhdr = ChunkType("IHDR");
+constexpr uint32_t kPlte = ChunkType("PLTE");
 constexpr uint32_t kTrns = ChunkType("tRNS");
 
 bool IsLetter(uint32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-// An ancillary chunk (a lower-case first letter) that the picture does not need.
-bool Unneeded(uint32_t type) {
+bool OfLetters(uint32_t type) {
     for (int shift = 0; shift < 32; shift += 8) {
         if (!IsLetter((type >> shift) & 0xFF)) return false;
     }
-    return (type & 0x20000000u) != 0 && type != kTrns;
+    return true;
 }
+bool Ancillary(uint32_t type) { return (type & 0x20000000u) != 0; }
 
-// Walks the chunks up to the first IDAT chunk's header, handing each needed chunk whole to
-// `needed(at, end)` (false ends the walk with nothing) and then that header to `idat(at)`. The
-// offset of the IDAT chunk, or 0 when the walk ended first: a chunk that runs past the end ends
-// the stream, as its rows cannot all be there.
-template <typename Needed, typename Idat>
-uint64_t Walk(Bytes image, Needed needed, Idat idat) {
-    for (uint64_t at = 8; image.Has(at, 8);) {
-        const uint32_t type = image.U32BigEndian(at + 4);
-        const uint64_t end = at + 12 + uint64_t{image.U32BigEndian(at)};
-        if (type == kIdat) return idat(at) ? at : 0;
-        if (end > image.size) return 0;
-        if (!Unneeded(type) && !needed(at, end)) return 0;
-        at = end;
-    }
-    return 0;
-}
+// An ancillary chunk (a lower-case first letter) that the picture does not need.
+bool Unneeded(uint32_t type) { return OfLetters(type) && Ancillary(type) && type != kTrns; }
 
-// What libpng's callback fills in. It lives in the caller's frame, so a longjmp out of libpng
-// leaves it intact.
-struct Reading {
-    Budget* budget = nullptr;
-    Format* format = nullptr;
-    bool done = false;  // libpng has read all before the image data, and it was accounted for
-};
-
-void OnError(png_structp png, png_const_charp) { OpenLibpng()->longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
-void OnRow(png_structp, png_bytep, png_uint_32, int) {}
-void OnEnd(png_structp, png_infop) {}
-
-void OnInfo(png_structp png, png_infop info) {
-    const Libpng& lib = *OpenLibpng();
-    auto* r = static_cast<Reading*>(lib.get_progressive_ptr(png));
-    Format& f = *r->format;
-    if (lib.get_image_width(png, info) != f.width || lib.get_image_height(png, info) != f.height) {
-        lib.error(png, "size differs from the header");
-    }
-    f.colourType = lib.get_color_type(png, info);
-    f.bitDepth = lib.get_bit_depth(png, info);
-    f.channels = lib.get_channels(png, info);
-    f.interlaced = lib.get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-    const bool valid = (f.colourType == kGrey && f.channels == 1) || (f.colourType == kGreyAlpha && f.channels == 2) ||
-                       (f.colourType == kRgb && f.channels == 3) || (f.colourType == kRgbAlpha && f.channels == 4) ||
-                       (f.colourType == kPalette && f.channels == 1);
-    if (!valid || (f.bitDepth != 1 && f.bitDepth != 2 && f.bitDepth != 4 && f.bitDepth != 8 && f.bitDepth != 16)) {
-        lib.error(png, "unexpected format");
-    }
-    png_bytep alphas = nullptr;
-    int alphaCount = 0;
-    png_color_16p key = nullptr;
-    const bool transparency =
-        lib.get_valid(png, info, PNG_INFO_tRNS) != 0 && lib.get_tRNS(png, info, &alphas, &alphaCount, &key) != 0;
-    if (f.colourType == kPalette) {
-        png_colorp colours = nullptr;
-        int count = 0;
-        if (lib.get_PLTE(png, info, &colours, &count) == 0 || colours == nullptr) lib.error(png, "no palette");
-        for (int i = 0; i < 256; ++i) {
-            const png_color c = i < count ? colours[i] : png_color{0, 0, 0};
-            const uint32_t alpha = transparency && alphas != nullptr && i < alphaCount ? alphas[i] : 0xFF;
-            f.palette[static_cast<size_t>(i)] = alpha << 24 | uint32_t{c.red} << 16 | uint32_t{c.green} << 8 | c.blue;
-        }
-    } else if (transparency && key != nullptr && (f.colourType & PNG_COLOR_MASK_ALPHA) == 0) {
-        const auto cut = static_cast<uint16_t>(f.bitDepth == 16 ? 0xFFFF : (1u << f.bitDepth) - 1);
-        f.key = true;
-        f.keyGrey = key->gray & cut;
-        f.keyRed = key->red & cut;
-        f.keyGreen = key->green & cut;
-        f.keyBlue = key->blue & cut;
-    }
-    // Nothing is inflated before the rows are accounted for.
-    if (r->budget != nullptr && !r->budget->Inflate(f.FilteredBytes())) lib.error(png, "inflate budget spent");
-    r->done = true;
-}
-
-// The format from the header chunk at `at` (whole inside the image, 13 bytes long), when it is
-// one that libpng takes as it stands: its checksum right, the size of the image's header and
-// within libpng's limits as set below, a grey or RGB image, with or without alpha, of 8 or 16
-// bits a sample (or grey alone of 1, 2 or 4), compressed and filtered in the standard's one way,
-// interlaced or not.
-bool PlainHeader(Bytes image, uint64_t at, uint32_t width, uint32_t height, Format* f) {
-    if (!ChecksumRight(image, at)) return false;
-    const uint8_t* field = image.data + at + 16;  // bit depth, colour type, compression, filter, interlace
-    const int depth = field[0], colour = field[1];
-    const bool depthFits = depth == 8 || depth == 16 || (colour == kGrey && (depth == 1 || depth == 2 || depth == 4));
-    if (image.U32BigEndian(at + 8) != width || image.U32BigEndian(at + 12) != height || width < 1 || height < 1 ||
-        width > uint32_t{win::kMaxIconSide} || height > uint32_t{win::kMaxIconSide} ||
-        (colour != kGrey && colour != kRgb && colour != kGreyAlpha && colour != kRgbAlpha) || !depthFits || field[2] != 0 ||
-        field[3] != 0 || field[4] > 1) {
+// The format from a header's fields where they are ones that libpng takes, within its limits as
+// set for icons (sides up to kMaxIconSide) and of the image's size as its header gave it.
+bool FromHeader(const Header& h, uint32_t width, uint32_t height, Format* f) {
+    const int depth = h.bitDepth, colour = h.colourType;
+    const bool depthValid = depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    const bool depthFits = colour == kGrey ? depthValid
+                           : colour == kPalette ? depthValid && depth <= 8
+                           : colour == kRgb || colour == kGreyAlpha || colour == kRgbAlpha ? depth == 8 || depth == 16
+                                                                                               : false;
+    if (h.width != width || h.height != height || width < 1 || height < 1 || width > uint32_t{kMaxIconSide} ||
+        height > uint32_t{kMaxIconSide} || !depthFits || h.compression != 0 || h.filter != 0 || h.interlace > 1) {
         return false;
     }
     f->colourType = colour;
     f->bitDepth = depth;
-    f->channels = colour == kGrey ? 1 : colour == kGreyAlpha ? 2 : colour == kRgb ? 3 : 4;
-    f->interlaced = field[4] == 1;
+    f->channels = colour == kGreyAlpha ? 2 : colour == kRgb ? 3 : colour == kRgbAlpha ? 4 : 1;
+    f->interlaced = h.interlace == 1;
     return true;
+}
+
+// What the walk has read so far.
+struct Reading {
+    bool header = false;
+    bool palette = false;      // a palette chunk was seen (kept or ignored)
+    int paletteEntries = 0;    // the entries kept, 0 for none
+    bool transparency = false; // a transparency chunk was taken
+    int alphas = 0;            // a palette image's transparency entries
+};
+
+// Takes the palette chunk at `at` of `length` bytes; false where it refuses the image.
+bool TakePalette(Bytes image, uint64_t at, uint32_t length, Reading& r, Format* f) {
+    if (!r.header || r.palette || !ChecksumRight(image, at)) return false;
+    r.palette = true;
+    if ((f->colourType & 2) == 0) return true;  // grey: ignored
+    if (length > 3 * 256 || length % 3 != 0) return f->colourType != kPalette;
+    int count = static_cast<int>(length / 3);
+    if (f->colourType == kPalette && count > (1 << f->bitDepth)) count = 1 << f->bitDepth;
+    if (count == 0) return false;
+    if (f->colourType != kPalette) return true;  // a suggested palette: nothing the picture reads
+    // Every index a pixel can hold has a colour: opaque black past the palette's end.
+    f->palette.fill(0xFF000000u);
+    const uint8_t* c = image.data + at + 8;
+    for (int i = 0; i < count; ++i, c += 3) {
+        f->palette[static_cast<size_t>(i)] = 0xFF000000u | uint32_t{c[0]} << 16 | uint32_t{c[1]} << 8 | c[2];
+    }
+    r.paletteEntries = count;
+    return true;
+}
+
+// Takes the transparency chunk at `at` of `length` bytes, or ignores it; false where it refuses
+// the image.
+bool TakeTransparency(Bytes image, uint64_t at, uint32_t length, Reading& r, Format* f) {
+    if (!r.header) return false;
+    if (r.transparency) return true;
+    const uint8_t* d = image.data + at + 8;
+    const auto sample = [&](int i) {
+        const auto cut = static_cast<uint16_t>(f->bitDepth == 16 ? 0xFFFF : (1u << f->bitDepth) - 1);
+        return static_cast<uint16_t>((d[2 * i] << 8 | d[2 * i + 1]) & cut);
+    };
+    if (f->colourType == kGrey) {
+        if (length != 2 || !ChecksumRight(image, at)) return true;
+        f->keyGrey = sample(0);
+    } else if (f->colourType == kRgb) {
+        if (length != 6 || !ChecksumRight(image, at)) return true;
+        f->keyRed = sample(0);
+        f->keyGreen = sample(1);
+        f->keyBlue = sample(2);
+    } else if (f->colourType == kPalette) {
+        if (!r.palette || length == 0 || length > static_cast<uint32_t>(r.paletteEntries) || !ChecksumRight(image, at)) {
+            return true;
+        }
+        r.alphas = static_cast<int>(length);
+        for (int i = 0; i < r.alphas; ++i) {
+            uint32_t& c = f->palette[static_cast<size_t>(i)];
+            c = (c & 0x00FFFFFFu) | uint32_t{d[i]} << 24;
+        }
+    } else {
+        return true;  // an image with alpha: ignored
+    }
+    f->key = f->colourType != kPalette;
+    r.transparency = true;
+    return true;
+}
+
+// Takes the needed chunk at `at` (whole inside the image); false where it refuses the image.
+bool TakeChunk(Bytes image, uint64_t at, uint32_t type, uint32_t width, uint32_t height, Reading& r, Format* f) {
+    const uint32_t length = image.U32BigEndian(at);
+    if (!OfLetters(type) || length > kMaxChunkLength) return false;
+    switch (type) {
+    case kIhdr:
+        if (r.header || length != kHeaderLength || !ChecksumRight(image, at) ||
+            !FromHeader(HeaderFields(image.data + at + 8), width, height, f)) {
+            return false;
+        }
+        r.header = true;
+        return true;
+    case kPlte: return TakePalette(image, at, length, r, f);
+    case kTrns: return TakeTransparency(image, at, length, r, f);
+    default: return false;  // the end chunk before the data, or an unknown critical chunk
+    }
 }
 
 }  // namespace
 
 bool ChecksumRight(Bytes image, uint64_t at) {
 #ifdef MORVANE_FUZZ_BUILD
-    // As libpng is told in the fuzz build: a fuzzer's mutations would otherwise end at the
-    // first checksum, and here the chunks' contents are what is under test.
+    // A fuzzer's mutations would otherwise end at the first checksum, and here the chunks'
+    // contents are what is under test (libpng is told the same in that build).
     (void)image;
     (void)at;
     return true;
@@ -153,83 +158,29 @@ bool ChecksumRight(Bytes image, uint64_t at) {
 #endif
 }
 
-uint64_t ReadFormatWithLibpng(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* format) {
-    *format = Format{};
-    format->width = width;
-    format->height = height;
-    if (!image.Has(0, 8)) return 0;
-    const Libpng* lib = OpenLibpng();
-    if (lib == nullptr) return 0;
-    Reading reading{budget, format};
-    png_structp png = lib->create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (png == nullptr) return 0;
-    png_infop info = lib->create_info_struct(png);
-    if (info == nullptr) {
-        lib->destroy_read_struct(&png, nullptr, nullptr);
-        return 0;
-    }
-    volatile uint64_t idat = 0;
-    if (setjmp(*lib->set_longjmp_fn(png, longjmp, sizeof(jmp_buf)))) {
-        lib->destroy_read_struct(&png, &info, nullptr);
-        return 0;
-    }
-    lib->set_user_limits(png, win::kMaxIconSide, win::kMaxIconSide);
-    lib->set_chunk_malloc_max(png, kMaxChunkBytes);
-    lib->set_chunk_cache_max(png, 1);  // 1: no chunk is kept
-    lib->set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-#ifdef MORVANE_FUZZ_BUILD
-    lib->set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-#endif
-    lib->set_progressive_read_fn(png, &reading, OnInfo, OnRow, OnEnd);
-    auto feed = [&](uint64_t offset, uint64_t length) {
-        lib->process_data(png, info, const_cast<png_bytep>(image.data + offset), static_cast<size_t>(length));
-    };
-    feed(0, 8);
-    idat = Walk(
-        image,
-        [&](uint64_t at, uint64_t end) {
-            feed(at, end - at);
-            return true;
-        },
-        [&](uint64_t at) {
-            feed(at, 8);
-            return reading.done;
-        });
-    lib->destroy_read_struct(&png, &info, nullptr);
-    return idat;
-}
-
-std::optional<uint64_t> ReadFormatWithoutLibpng(Bytes image, uint32_t width, uint32_t height, Budget* budget,
-                                                Format* f) {
-    static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+uint64_t ReadFormat(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* f) {
     *f = Format{};
     f->width = width;
     f->height = height;
-    if (!image.Has(0, 8)) return 0;
-    if (std::memcmp(image.data, kSignature, sizeof kSignature) != 0) return std::nullopt;
-    bool header = false, plain = true;
-    const uint64_t idat = Walk(
-        image,
-        [&](uint64_t at, uint64_t end) {
-            plain = !header && image.U32BigEndian(at + 4) == kIhdr && end - at == 25 &&
-                    PlainHeader(image, at, f->width, f->height, f);
-            header = true;
-            return plain;
-        },
-        [&](uint64_t at) {
-            // libpng takes any length that the standard allows in the chunk's header: the data
-            // itself is the inflater's to read.
-            plain = header && image.U32BigEndian(at) <= kMaxChunkLength;
-            // Nothing is inflated before the rows are accounted for.
-            return plain && (budget == nullptr || budget->Inflate(f->FilteredBytes()));
-        });
-    if (!plain) return std::nullopt;
-    return idat;
-}
-
-uint64_t ReadFormat(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* format) {
-    if (const std::optional<uint64_t> idat = ReadFormatWithoutLibpng(image, width, height, budget, format)) return *idat;
-    return ReadFormatWithLibpng(image, width, height, budget, format);
+    if (!HasSignature(image)) return 0;
+    Reading r;
+    for (uint64_t at = 8; image.Has(at, 8);) {
+        const uint32_t type = image.U32BigEndian(at + 4);
+        const uint32_t length = image.U32BigEndian(at);
+        if (type == kIdat) {
+            // Any length that the standard allows in the chunk's header: the data itself is the
+            // inflater's to read. Nothing is inflated before the rows are accounted for.
+            if (!r.header || length > kMaxChunkLength || (f->colourType == kPalette && r.paletteEntries == 0)) return 0;
+            if (budget != nullptr && !budget->Inflate(f->FilteredBytes())) return 0;
+            return at;
+        }
+        const uint64_t end = at + 12 + uint64_t{length};
+        // A chunk that runs past the end ends the stream, as its rows cannot all be there.
+        if (end > image.size) return 0;
+        if (!Unneeded(type) && !TakeChunk(image, at, type, width, height, r, f)) return 0;
+        at = end;
+    }
+    return 0;
 }
 
 }  // namespace imaging::png

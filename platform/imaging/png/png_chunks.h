@@ -1,8 +1,8 @@
 // The chunks of a PNG stream before its image data: the header, the palette and the
-// transparency chunk, checked as libpng checks them.
+// transparency chunk, read and checked as libpng reads and checks them (the tests and the
+// fuzzer hold the two equal, with libpng as their oracle).
 #pragma once
 #include <cstdint>
-#include <optional>
 
 #include "platform/imaging/bytes.h"
 #include "platform/imaging/png/png_format.h"
@@ -24,15 +24,8 @@ bool ChecksumRight(Bytes image, uint64_t at);
 
 // Reads the format of `image`, whose header gives `width` x `height`, from its chunks up to the
 // first IDAT chunk's header, and accounts for the rows' bytes against `budget` (if any) before
-// anything is inflated. The offset of the first IDAT chunk, or 0 when libpng refused the image,
-// the budget is spent or the stream ended first.
+// anything is inflated. The offset of the first IDAT chunk, or 0 when the chunks are refused
+// (where libpng refuses them), the budget is spent or the stream ended first.
 uint64_t ReadFormat(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* format);
-// ReadFormat's two ways, which the tests and the fuzzer hold equal. With libpng, every needed
-// chunk given to it, whatever the stream. Without it: the same answer where the stream's
-// needed chunks are a plain header alone (see png_chunks.cpp), else nothing, with `budget`
-// untouched.
-uint64_t ReadFormatWithLibpng(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* format);
-std::optional<uint64_t> ReadFormatWithoutLibpng(Bytes image, uint32_t width, uint32_t height, Budget* budget,
-                                                Format* format);
 
 }  // namespace imaging::png

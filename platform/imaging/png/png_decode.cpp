@@ -18,8 +18,9 @@ bool Decode(Bytes image, DecodedImage* out, const DecodeTo& to, uint64_t* charge
                                      to.budget, &format);
     if (idat == 0) return false;
     *charged = format.FilteredBytes();
-    if (to.rows != nullptr) {
-        RowReader rows(format, nullptr, ChosenUnfilterKernels(), to.rows, to.rowsContext);
+    if (to.format == PixelFormat::kRgbaRows) {
+        if (to.sink == nullptr) return false;
+        RowReader rows(format, nullptr, ChosenUnfilterKernels(), to.sink);
         if (rows.BytesLeft() == 0 || !InflateRows(image, idat, rows)) return false;
         out->image = {};
         out->image.width = facts.width;
@@ -28,15 +29,17 @@ bool Decode(Bytes image, DecodedImage* out, const DecodeTo& to, uint64_t* charge
         out->blackAndWhite = false;
         return true;
     }
-    // A decode for once is read by its colour's alpha alone: a PNG image always has one.
+    // A decode to the colour alone is read by its alpha: a PNG image always has one, so its AND
+    // mask is not kept either.
+    const bool icon = to.format == PixelFormat::kIcon;
     ScaledImage scaled(facts.width, facts.height, to.width > 0 ? to.width : facts.width,
-                       to.height > 0 ? to.height : facts.height, !to.once);
+                       to.height > 0 ? to.height : facts.height, icon);
     RowReader rows(format, &scaled, ChosenUnfilterKernels());
     if (rows.BytesLeft() == 0 || !InflateRows(image, idat, rows)) return false;
     if (rows.SwapsRedAndBlue()) {
         scaled.MapColours([](uint32_t c) { return (c & 0xFF00FF00u) | (c & 0xFFu) << 16 | (c >> 16 & 0xFFu); });
     }
-    out->image = scaled.TakeImage(true, !to.once);
+    out->image = scaled.TakeImage(true, icon);
     out->blackAndWhite = false;
     return true;
 }

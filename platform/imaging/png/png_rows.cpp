@@ -6,13 +6,14 @@
 #include <cstring>
 
 #include "platform/imaging/png/png_expand.h"
+#include "platform/imaging/rgba.h"
 
 namespace imaging::png {
 
-RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink sink,
-                     void* sinkContext)
-    : f_(f), scaled_(scaled), sink_(sink), sinkContext_(sinkContext), kernels_(kernels), bpp_(f.FilterDistance()), left_(f.FilteredBytes()),
+RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink* sink)
+    : f_(f), scaled_(scaled), sink_(sink), kernels_(kernels), bpp_(f.FilterDistance()), left_(f.FilteredBytes()),
       colour_(f.width), mask_(f.width) {
+    if (sink != nullptr) rgba_.resize(size_t{f.width} * 4);
     // Rows straight from their bytes when shrinking or enlarging 8-bit RGB(A): AND works byte by
     // byte, so the bytes' order can be put right once the picture is made. At the image's own
     // size each pixel is taken once anyway, so the rows are expanded.
@@ -105,11 +106,11 @@ void RowReader::EmitRow(const uint8_t* unfiltered) {
     const uint32_t y = pass_.y0 + row_ * pass_.dy;
     if (!f_.interlaced && sink_ != nullptr) {
         if (f_.colourType == kRgbAlpha && f_.bitDepth == 8) {
-            sink_(sinkContext_, static_cast<int32_t>(y), unfiltered, true);
+            sink_->Row(static_cast<int32_t>(y), unfiltered);  // as stored
             return;
         }
         ExpandRow(f_, unfiltered, f_.width, colour_.data());
-        sink_(sinkContext_, static_cast<int32_t>(y), reinterpret_cast<const uint8_t*>(colour_.data()), false);
+        ToSink(y, colour_.data());
         return;
     }
     if (!f_.interlaced) {
@@ -156,9 +157,14 @@ void RowReader::StartPass() {
     }
 }
 
+void RowReader::ToSink(uint32_t y, const uint32_t* colour) {
+    WordsToRgba(colour, f_.width, rgba_.data());
+    sink_->Row(static_cast<int32_t>(y), rgba_.data());
+}
+
 void RowReader::ToScaling(uint32_t y, const uint32_t* colour) {
     if (sink_ != nullptr) {
-        sink_(sinkContext_, static_cast<int32_t>(y), reinterpret_cast<const uint8_t*>(colour), false);
+        ToSink(y, colour);
         return;
     }
     for (uint32_t x = 0; x < f_.width; ++x) mask_[x] = colour[x] >> 24 == 0xFF ? 0 : 1;

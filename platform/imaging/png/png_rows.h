@@ -15,9 +15,8 @@ namespace imaging::png {
 
 class RowReader {
 public:
-    // With no scaling (nullptr), the rows go to `sink` instead.
-    RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink sink = nullptr,
-              void* sinkContext = nullptr);
+    // With no scaling (nullptr), the rows go to `sink` instead, as RGBA bytes.
+    RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink* sink = nullptr);
     // The bytes of filtered rows still to come.
     uint64_t BytesLeft() const { return left_; }
     // The length of the current pass's filtered rows, filter byte included.
@@ -46,7 +45,9 @@ private:
     void NextRow();
     // Moves to the first pass from passIndex_ on that has pixels, with a prior row of zeros.
     void StartPass();
-    // Picture row y to the scaling, with the platform's mask of a PNG image: 1 wherever the alpha
+    // Picture row y of colours to the sink, as RGBA bytes.
+    void ToSink(uint32_t y, const uint32_t* colour);
+    // Picture row y to the scaling (or the sink), with the platform's mask of a PNG image: 1 wherever the alpha
     // is below 255.
     void ToScaling(uint32_t y, const uint32_t* colour);
     // Picture row y of an 8-bit RGB(A) image to the shrinking or enlarging scaling, combined
@@ -55,8 +56,7 @@ private:
 
     const Format& f_;
     ScaledImage* scaled_;
-    RowSink sink_;
-    void* sinkContext_;
+    RowSink* sink_;
     const UnfilterKernels& kernels_;
     size_t bpp_;  // bytes per complete pixel, at least 1: how far back the filters look
     uint64_t left_;
@@ -71,6 +71,7 @@ private:
     const uint8_t* priorRow_ = nullptr;  // the previous row of the pass, unfiltered
     std::vector<uint32_t> colour_;
     std::vector<uint8_t> mask_;
+    std::vector<uint8_t> rgba_;  // a row for the sink
     std::vector<uint32_t> whole_;  // an interlaced image, as its passes fill it
 };
 

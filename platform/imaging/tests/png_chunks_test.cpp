@@ -1,8 +1,9 @@
-// The chunk reader's two ways against each other: without libpng it must answer exactly as
-// libpng's walk does (the IDAT chunk's offset or 0, the same format, the same budget spent),
-// and answer by itself for every plain stream, on streams made around the plain ones: each
-// header field out of range, chunks before, between and in place of the header, IDAT lengths
-// up to the largest the standard allows, cut streams, a budget nearly spent, and random damage.
+// The chunk reader against libpng, its oracle: it must answer exactly as libpng's walk does (the
+// IDAT chunk's offset or 0, the same format, the same budget spent) on every header libpng takes
+// or refuses, on streams made around them: each header field out of range, chunks before,
+// between and in place of the header, palettes and transparency chunks of every length, place
+// and checksum, IDAT lengths up to the largest the standard allows, cut streams, a budget
+// nearly spent, and random damage.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/imaging/png/png_chunks.h"
+#include "platform/imaging/tests/libpng_format.h"
 
 namespace {
 
@@ -81,40 +83,35 @@ Bytes Plain(const Header& h) {
     return Stream({Chunk("IHDR", HeaderData(h)), Chunk("IDAT", Deflated(RowBytes(h))), Chunk("IEND", {})});
 }
 
-// Both ways over `png` as an image whose header gives width x height, with budgets that have
-// already inflated `inflated` bytes. Whether the way without libpng answered; where it did, its
-// answer, format and budget must be libpng's, and where not, its budget untouched.
+// Both readers over `png` as an image whose header gives width x height, with budgets that have
+// already inflated `inflated` bytes: the reader's answer, format and budget must be libpng's.
+// Whether libpng took the stream.
 bool SameAnswer(const Bytes& png, uint32_t width, uint32_t height, uint64_t inflated = 0) {
-    Budget withLibpng, without;
+    Budget withLibpng, ours;
     withLibpng.Inflate(inflated);
-    without.Inflate(inflated);
+    ours.Inflate(inflated);
     Format expected, got;
     const imaging::Bytes bytes{png.data(), png.size()};
-    const uint64_t idat = imaging::png::ReadFormatWithLibpng(bytes, width, height, &withLibpng, &expected);
-    const std::optional<uint64_t> answer = imaging::png::ReadFormatWithoutLibpng(bytes, width, height, &without, &got);
-    if (!answer) {
-        EXPECT_EQ(without.work().bytesInflated, inflated);
-        EXPECT_FALSE(without.spent());
-        return false;
-    }
-    EXPECT_EQ(*answer, idat);
-    if (idat != 0) {
+    const uint64_t idat = libpng_format::ReadFormatWithLibpng(bytes, width, height, &withLibpng, &expected);
+    const uint64_t answer = imaging::png::ReadFormat(bytes, width, height, &ours, &got);
+    EXPECT_EQ(answer, idat);
+    if (idat != 0 && answer == idat) {
         EXPECT_TRUE(got == expected);
     }
-    EXPECT_EQ(without.work().bytesInflated, withLibpng.work().bytesInflated);
-    EXPECT_EQ(without.spent(), withLibpng.spent());
-    return true;
+    EXPECT_EQ(ours.work().bytesInflated, withLibpng.work().bytesInflated);
+    EXPECT_EQ(ours.spent(), withLibpng.spent());
+    return idat != 0;
 }
 
 TEST(PngChunks, EveryHeaderLibpngTakesOrRefusesIsReadAsLibpngReadsIt) {
-    // Every depth and colour type that a header can name, valid or not: the plain ones (grey of
-    // any depth, RGB and alpha at 8 and 16 bits) are read without libpng, at the smallest and
-    // largest sides and both interlacings; a palette image needs its palette read by libpng.
+    // Every depth and colour type that a header can name, valid or not, at the smallest and
+    // largest sides and both interlacings: the valid ones are taken (grey of any depth, RGB and
+    // alpha at 8 and 16 bits), but for a palette image, refused without its palette.
     struct Size {
         uint32_t width, height;
     };
     const Size sizes[] = {{1, 1}, {3, 2}, {1024, 1}, {1, 1024}, {1024, 1024}};
-    int plain = 0;
+    int taken = 0;
     for (int colour = 0; colour <= 7; ++colour) {
         for (int depth : {0, 1, 2, 3, 4, 5, 8, 9, 15, 16, 17, 32}) {
             for (uint8_t interlace : {0, 1}) {
@@ -125,14 +122,14 @@ TEST(PngChunks, EveryHeaderLibpngTakesOrRefusesIsReadAsLibpngReadsIt) {
                     if (s.width * s.height > 6 && !valid) continue;
                     SCOPED_TRACE(testing::Message() << "colour type " << colour << ", " << depth << " bits, "
                                                     << s.width << " x " << s.height << (interlace ? ", interlaced" : ""));
-                    const bool expectPlain = valid && colour != 3;
-                    EXPECT_EQ(SameAnswer(Plain(h), s.width, s.height), expectPlain);
-                    plain += expectPlain;
+                    const bool expectTaken = valid && colour != 3;
+                    EXPECT_EQ(SameAnswer(Plain(h), s.width, s.height), expectTaken);
+                    taken += expectTaken;
                 }
             }
         }
     }
-    EXPECT_GT(plain, 0);
+    EXPECT_GT(taken, 0);
 }
 
 TEST(PngChunks, StreamsAroundThePlainOnesAreAnsweredAsLibpngAnswersThem) {
@@ -148,7 +145,7 @@ TEST(PngChunks, StreamsAroundThePlainOnesAreAnsweredAsLibpngAnswersThem) {
     struct Case {
         std::string name;
         Bytes png;
-        bool plain;
+        bool taken;  // by libpng and the reader: the IDAT chunk's offset, not 0
         uint32_t width = 16, height = 16;  // as the image's header gives them
     };
     const std::vector<Case> cases = {
@@ -172,8 +169,8 @@ TEST(PngChunks, StreamsAroundThePlainOnesAreAnsweredAsLibpngAnswersThem) {
         {"interlace 2", Stream({with(rgba, [](Header& h) { h.interlace = 2; }), idat}), false},
         {"no header", Stream({idat, iend}), false},
         {"two headers", Stream({ihdr, ihdr, idat}), false},
-        {"a transparency chunk", Stream({ihdr, Chunk("tRNS", {0, 1, 0, 2, 0, 3}), idat}), false},
-        {"a palette in an RGBA image", Stream({ihdr, Chunk("PLTE", {1, 2, 3}), idat}), false},
+        {"a transparency chunk in an RGBA image, ignored", Stream({ihdr, Chunk("tRNS", {0, 1, 0, 2, 0, 3}), idat}), true},
+        {"a palette in an RGBA image, suggested", Stream({ihdr, Chunk("PLTE", {1, 2, 3}), idat}), true},
         {"an unknown critical chunk", Stream({ihdr, Chunk("ABCD", {}), idat}), false},
         {"a chunk name not of letters", Stream({ihdr, Chunk("a1cd", {}), idat}), false},
         {"the end before the data", Stream({ihdr, iend, idat}), false},
@@ -184,29 +181,95 @@ TEST(PngChunks, StreamsAroundThePlainOnesAreAnsweredAsLibpngAnswersThem) {
         {"IDAT of 2^31 - 1 bytes", Stream({ihdr, idatOf(0x7FFFFFFFu)}), true},
         {"IDAT of 2^31 bytes", Stream({ihdr, idatOf(0x80000000u)}), false},
         {"IDAT of 2^32 - 1 bytes", Stream({ihdr, idatOf(0xFFFFFFFFu)}), false},
-        {"a text chunk running past the end", Stream({ihdr, Chunk("tEXt", {'a'}, false, 1000)}), true},
+        {"a text chunk running past the end", Stream({ihdr, Chunk("tEXt", {'a'}, false, 1000)}), false},
         {"a signature wrong", [&] { Bytes b = Stream({ihdr, idat}); b[1] = 'Q'; return b; }(), false},
         {"a signature of ASCII line ends", [&] { Bytes b = Stream({ihdr, idat}); b[4] = '\n'; return b; }(), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SameAnswer(c.png, c.width, c.height), c.plain);
+        EXPECT_EQ(SameAnswer(c.png, c.width, c.height), c.taken);
     }
 
-    // Cut anywhere up to the image data's header and a little past it, every stream is answered
-    // without libpng: the stream ends before the data (0), or the data's header is there.
+    // Cut anywhere up to the image data's header and a little past it: the stream ends before
+    // the data (0), or the data's header is there.
     const Bytes plain = Stream({text, ihdr, text, idat});
     for (size_t size = 0; size <= plain.size() - idat.size() + 12; ++size) {
         SCOPED_TRACE(testing::Message() << "cut to " << size << " bytes");
-        EXPECT_TRUE(SameAnswer(Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size)), 16, 16));
+        const bool whole = size >= plain.size() - idat.size() + 8;
+        EXPECT_EQ(SameAnswer(Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(size)), 16, 16), whole);
     }
 
     // A budget with less left than the rows: both refuse the image and spend the budget; with
     // exactly the rows left, both take it.
     for (uint64_t left : {uint64_t{rows} - 1, uint64_t{rows}}) {
         SCOPED_TRACE(testing::Message() << left << " bytes left to inflate");
-        EXPECT_TRUE(SameAnswer(Stream({ihdr, idat}), 16, 16, imaging::kInflateBudget - left));
+        EXPECT_EQ(SameAnswer(Stream({ihdr, idat}), 16, 16, imaging::kInflateBudget - left), left == rows);
     }
+}
+
+TEST(PngChunks, PalettesAndTransparencyAreTakenIgnoredOrRefusedAsLibpngDoes) {
+    // Each colour type with palettes and transparency chunks of every length that matters, in
+    // and out of place, repeated, and with their checksums wrong.
+    const auto palette = [](size_t entries) {
+        Bytes d;
+        for (size_t i = 0; i < entries; ++i) d.insert(d.end(), {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)});
+        return Chunk("PLTE", d);
+    };
+    const auto alphas = [](size_t n) {
+        Bytes d;
+        for (size_t i = 0; i < n; ++i) d.push_back(static_cast<uint8_t>(i * 17));
+        return Chunk("tRNS", d);
+    };
+    const Bytes badPalette = Chunk("PLTE", Bytes(12, 9), true), badAlphas = Chunk("tRNS", Bytes(2, 9), true);
+    const Bytes oddPalette = Chunk("PLTE", Bytes(7, 1)), longPalette = Chunk("PLTE", Bytes(3 * 257, 1));
+    const Bytes key2 = Chunk("tRNS", {0x12, 0x34}), key6 = Chunk("tRNS", {0x12, 0x34, 0xAB, 0xCD, 0x00, 0x7F});
+    int taken = 0, cases = 0;
+    for (const Header base : {Header{4, 4, 8, 3}, Header{4, 4, 2, 3}, Header{4, 4, 1, 3}, Header{4, 4, 8, 2},
+                              Header{4, 4, 16, 2}, Header{4, 4, 8, 0}, Header{4, 4, 4, 0}, Header{4, 4, 16, 0},
+                              Header{4, 4, 8, 6}, Header{4, 4, 8, 4}}) {
+        const Bytes ihdr = Chunk("IHDR", HeaderData(base)), idat = Chunk("IDAT", Deflated(RowBytes(base)));
+        const std::vector<std::pair<std::string, std::vector<Bytes>>> streams = {
+            {"no palette", {}},
+            {"a palette of 1", {palette(1)}},
+            {"a palette of 4", {palette(4)}},
+            {"a palette of 16", {palette(16)}},
+            {"a palette of 256", {palette(256)}},
+            {"a palette of none", {palette(0)}},
+            {"a palette of 7 bytes", {oddPalette}},
+            {"a palette of 257 entries", {longPalette}},
+            {"a palette's checksum wrong", {badPalette}},
+            {"two palettes", {palette(4), palette(4)}},
+            {"a palette before the header", {}},
+            {"alphas after the palette", {palette(4), alphas(3)}},
+            {"as many alphas as entries", {palette(4), alphas(4)}},
+            {"more alphas than entries", {palette(4), alphas(5)}},
+            {"alphas of none", {palette(4), alphas(0)}},
+            {"alphas before the palette", {alphas(2), palette(4)}},
+            {"alphas twice", {palette(4), alphas(2), alphas(3)}},
+            {"alphas with a wrong checksum, then right", {palette(4), badAlphas, alphas(3)}},
+            {"a grey key", {key2}},
+            {"an RGB key", {key6}},
+            {"an RGB key, then a palette", {key6, palette(4)}},
+            {"a grey key, then a palette", {key2, palette(4)}},
+            {"a key with its checksum wrong", {badAlphas}},
+            {"a key twice", {key2, Chunk("tRNS", {0, 1})}},
+            {"a key of 3 bytes", {Chunk("tRNS", {0, 1, 2})}},
+            {"a transparency chunk before the header", {}},
+        };
+        for (const auto& [what, chunks] : streams) {
+            std::vector<Bytes> all;
+            if (what == "a palette before the header") all.push_back(palette(4));
+            if (what == "a transparency chunk before the header") all.push_back(key2);
+            all.push_back(ihdr);
+            all.insert(all.end(), chunks.begin(), chunks.end());
+            all.push_back(idat);
+            SCOPED_TRACE(testing::Message() << what << ", colour type " << int{base.colour} << ", " << int{base.depth} << " bits");
+            taken += SameAnswer(Stream(all), base.width, base.height);
+            ++cases;
+        }
+    }
+    EXPECT_GT(taken, cases / 4);
+    EXPECT_LT(taken, cases);
 }
 
 TEST(PngChunks, RandomlyDamagedStreamsAreAnsweredAsLibpngAnswersThem) {
@@ -216,7 +279,7 @@ TEST(PngChunks, RandomlyDamagedStreamsAreAnsweredAsLibpngAnswersThem) {
     std::mt19937 random(20261219);
     const Header formats[] = {{5, 3, 8, 6}, {7, 7, 16, 6}, {2, 9, 8, 2}, {4, 4, 16, 2}, {3, 3, 8, 4},
                               {6, 1, 16, 4}, {9, 2, 1, 0}, {8, 8, 4, 0}, {1, 1, 16, 0}, {5, 5, 8, 3}};
-    int plain = 0, libpng = 0;
+    int taken = 0, refused = 0;
     for (int round = 0; round < 4000; ++round) {
         Header h = formats[static_cast<size_t>(round) % std::size(formats)];
         h.interlace = static_cast<uint8_t>(round / 10 % 2);
@@ -241,11 +304,11 @@ TEST(PngChunks, RandomlyDamagedStreamsAreAnsweredAsLibpngAnswersThem) {
         const auto word = [&](size_t at) {
             return uint32_t{png[at]} << 24 | uint32_t{png[at + 1]} << 16 | uint32_t{png[at + 2]} << 8 | png[at + 3];
         };
-        (SameAnswer(png, word(16), word(20)) ? plain : libpng) += 1;
+        (SameAnswer(png, word(16), word(20)) ? taken : refused) += 1;
     }
-    // Both ways were taken often.
-    EXPECT_GT(plain, 400);
-    EXPECT_GT(libpng, 400);
+    // Both answers were given often.
+    EXPECT_GT(taken, 200);
+    EXPECT_GT(refused, 200);
 }
 
 }  // namespace

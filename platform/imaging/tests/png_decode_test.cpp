@@ -101,30 +101,29 @@ TEST(PngDecode, RandomValidStreamsDecodeAsLibpngReadsThem) {
             ASSERT_TRUE(imaging::DecodePngImage({png.data(), png.size()}, &image));
             ASSERT_EQ(image.image.colour, expected);
             EXPECT_EQ(image.image.andMask.size(), expected.size());
-            // Decoded for once: the same colours, and neither the AND mask nor the drawn view.
+            // Decoded to its colour alone: the same colours, and neither the AND mask nor the drawn view.
             imaging::DecodedImage once;
-            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &once, {.once = true}));
+            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &once, {.format = imaging::PixelFormat::kColour}));
             EXPECT_EQ(once.image.colour, expected);
             EXPECT_TRUE(once.image.alphaChannel);
             EXPECT_TRUE(once.image.andMask.empty() && once.image.pixels.empty() && once.image.mask.empty());
             // Handed on row by row: every row once, top to bottom, the colours of the picture.
-            struct Collected {
-                uint32_t width;
+            struct Collected final : imaging::RowSink {
+                uint32_t width = 0;
                 int32_t next = 0;
                 std::vector<uint32_t> colour;
+                void Row(int32_t y, const uint8_t* rgba) override {
+                    EXPECT_EQ(y, next++);
+                    for (uint32_t x = 0; x < width; ++x) {
+                        const uint8_t* p = rgba + x * 4;
+                        colour.push_back(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+                    }
+                }
             } collected;
             collected.width = shape.width;
-            const auto row = [](void* context, int32_t y, const uint8_t* pixels, bool rgbaOrder) {
-                auto* c = static_cast<Collected*>(context);
-                EXPECT_EQ(y, c->next++);
-                for (uint32_t x = 0; x < c->width; ++x) {
-                    const uint8_t* p = pixels + x * 4;
-                    const uint32_t red = rgbaOrder ? p[0] : p[2], blue = rgbaOrder ? p[2] : p[0];
-                    c->colour.push_back(uint32_t{p[3]} << 24 | red << 16 | uint32_t{p[1]} << 8 | blue);
-                }
-            };
             imaging::DecodedImage streamed;
-            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &streamed, {.once = true, .rows = row, .rowsContext = &collected}));
+            ASSERT_TRUE(imaging::DecodeImage({png.data(), png.size()}, &streamed,
+                                             {.format = imaging::PixelFormat::kRgbaRows, .sink = &collected}));
             EXPECT_EQ(collected.colour, expected);
             EXPECT_EQ(streamed.image.width, static_cast<int32_t>(shape.width));
             EXPECT_EQ(streamed.image.height, static_cast<int32_t>(shape.height));
@@ -161,8 +160,9 @@ TEST(PngDecode, OneByteChunksCountTheirChecksumsUntilTheLastRow) {
     auto decodes = [](const Bytes& bytes) {
         imaging::DecodedImage image, checked;
         const bool whole = imaging::DecodePngImage({bytes.data(), bytes.size()}, &image) && image.image.colour == ReadWithLibpng(Bytes(bytes));
-        const imaging::RowSink nothing = [](void*, int32_t, const uint8_t*, bool) {};
-        EXPECT_EQ(imaging::DecodeImage({bytes.data(), bytes.size()}, &checked, {.once = true, .rows = nothing}), whole);
+        imaging::DiscardRows nothing;
+        EXPECT_EQ(imaging::DecodeImage({bytes.data(), bytes.size()}, &checked, {.format = imaging::PixelFormat::kRgbaRows, .sink = &nothing}),
+                  whole);
         return whole;
     };
     EXPECT_TRUE(decodes(png));

@@ -16,8 +16,8 @@ namespace {
 using imaging::ScaledImage;
 
 // A source of random colours whose alpha is 0, 255 or between, and a random AND mask.
-win::IconImage RandomSource(std::mt19937& random, int32_t width, int32_t height) {
-    win::IconImage image;
+imaging::IconImage RandomSource(std::mt19937& random, int32_t width, int32_t height) {
+    imaging::IconImage image;
     image.width = width;
     image.height = height;
     const uint32_t alphas[] = {0x00, 0xFF, 0xFF, 0x80, 0xFE};
@@ -37,15 +37,15 @@ TEST(ScaledImage, RowsOfColourAndMaskScaleAsThePlainRule) {
     for (const auto& [sw, sh] : kSources) {
         for (const auto& [tw, th] : kTargets) {
             SCOPED_TRACE(testing::Message() << sw << " x " << sh << " to " << tw << " x " << th);
-            const win::IconImage source = RandomSource(random, sw, sh);
+            const imaging::IconImage source = RandomSource(random, sw, sh);
             ScaledImage scaled(sw, sh, tw, th);
             EXPECT_EQ(scaled.SameSize(), sw == tw && sh == th);
             for (int32_t y = 0; y < sh; ++y) {
                 const size_t at = static_cast<size_t>(y) * static_cast<size_t>(sw);
                 scaled.Row(y, source.colour.data() + at, source.andMask.data() + at);
             }
-            const win::IconImage got = scaled.TakeImage(true);
-            const win::IconImage expected = scaling_reference::ScaledPlainly(source, tw, th);
+            const imaging::IconImage got = scaled.TakeImage(true);
+            const imaging::IconImage expected = scaling_reference::ScaledPlainly(source, tw, th);
             ASSERT_EQ(got.colour, expected.colour);
             ASSERT_EQ(got.andMask, expected.andMask);
             EXPECT_TRUE(got.alphaChannel);
@@ -62,14 +62,14 @@ TEST(ScaledImage, StoredWordsWithAlphaScaleAsTheirColoursAndAnAlphaMask) {
     for (const auto& [sw, sh] : kSources) {
         for (const auto& [tw, th] : kTargets) {
             SCOPED_TRACE(testing::Message() << sw << " x " << sh << " to " << tw << " x " << th);
-            win::IconImage source = RandomSource(random, sw, sh);
+            imaging::IconImage source = RandomSource(random, sw, sh);
             for (size_t i = 0; i < source.colour.size(); ++i) source.andMask[i] = source.colour[i] >> 24 == 0xFF ? 0 : 1;
             ScaledImage scaled(sw, sh, tw, th);
             for (int32_t y = 0; y < sh; ++y) {
                 scaled.AlphaRow(y, reinterpret_cast<const uint8_t*>(source.colour.data() + static_cast<size_t>(y) * static_cast<size_t>(sw)));
             }
-            const win::IconImage got = scaled.TakeImage(true);
-            const win::IconImage expected = scaling_reference::ScaledPlainly(source, tw, th);
+            const imaging::IconImage got = scaled.TakeImage(true);
+            const imaging::IconImage expected = scaling_reference::ScaledPlainly(source, tw, th);
             ASSERT_EQ(got.colour, expected.colour);
             ASSERT_EQ(got.andMask, expected.andMask);
         }
@@ -81,7 +81,7 @@ TEST(ScaledImage, RowsCombinedByTheDecoderEqualRowsGivenWhole) {
     for (const auto& [sw, sh] : kSources) {
         for (const auto& [tw, th] : kTargets) {
             SCOPED_TRACE(testing::Message() << sw << " x " << sh << " to " << tw << " x " << th);
-            const win::IconImage source = RandomSource(random, sw, sh);
+            const imaging::IconImage source = RandomSource(random, sw, sh);
             ScaledImage whole(sw, sh, tw, th), combined(sw, sh, tw, th);
             for (int32_t y = 0; y < sh; ++y) {
                 const size_t at = static_cast<size_t>(y) * static_cast<size_t>(sw);
@@ -97,7 +97,7 @@ TEST(ScaledImage, RowsCombinedByTheDecoderEqualRowsGivenWhole) {
                     *mask = m;
                 });
             }
-            const win::IconImage a = whole.TakeImage(false), b = combined.TakeImage(false);
+            const imaging::IconImage a = whole.TakeImage(false), b = combined.TakeImage(false);
             ASSERT_EQ(a.colour, b.colour);
             ASSERT_EQ(a.andMask, b.andMask);
             EXPECT_FALSE(b.alphaChannel);

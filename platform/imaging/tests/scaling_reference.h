@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/gdi/gdi.h"
+#include "platform/imaging/icon_image.h"
 
 namespace scaling_reference {
 
@@ -19,8 +19,8 @@ inline std::vector<int32_t> SourcesOf(int32_t d, int32_t from, int32_t to) {
 }
 
 // The colour and AND mask of `source` scaled to width x height.
-inline win::IconImage ScaledPlainly(const win::IconImage& source, int32_t width, int32_t height) {
-    win::IconImage out;
+inline imaging::IconImage ScaledPlainly(const imaging::IconImage& source, int32_t width, int32_t height) {
+    imaging::IconImage out;
     out.width = width;
     out.height = height;
     for (int32_t y = 0; y < height; ++y) {

@@ -21,10 +21,11 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
-#include "tests/support/placed_file.h"
+#include "platform/rtl/tests/planted_entries.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace rtl;
+using namespace rtl_test;
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,15 +38,6 @@ int IoCode(const std::function<void()>& op) {
         return e.ErrorCode();
     }
     return -1;
-}
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
 }
 
 class RtlFiles : public ::testing::Test {
@@ -376,103 +368,65 @@ TEST_F(RtlFiles, ReopeningClosesTheOpenFile) {
     CloseFile(f);
 }
 
-// What a name can hold besides a plain file, made in the test folder; `precious` and `folder`
-// are what the links point to, and must come through every operation untouched.
-enum class Entry { None, File, LinkToFile, LinkToFolder, DanglingLink, Fifo };
-
-struct EntryCase {
-    const char* what;
-    Entry entry;
-};
-
-const EntryCase kEntries[] = {
-    {"nothing", Entry::None},
-    {"a regular file", Entry::File},
-    {"a link to a file", Entry::LinkToFile},
-    {"a link to a folder", Entry::LinkToFolder},
-    {"a dangling link", Entry::DanglingLink},
-    {"a named pipe", Entry::Fifo},
-};
-
-// Every case both where new files are made unnamed (the file system allows it here) and where
-// they are made under their temporary names, as on a file system without unnamed files.
-class RtlEntries : public RtlFiles, public ::testing::WithParamInterface<bool> {
-protected:
-    bool Unnamed() const { return GetParam(); }
-    void TearDown() override {
-        AllowUnnamedFiles(true);
-        RtlFiles::TearDown();
-    }
-    void SetUp() override {
-        RtlFiles::SetUp();
-        AllowUnnamedFiles(Unnamed());
-        WriteAll(Path("precious"), "precious contents");
-        ASSERT_EQ(chmod(Path("precious").c_str(), 0600), 0);
-        fs::create_directory(Path("folder"));
-    }
-    void Plant(Entry entry, const std::string& name) {
-        switch (entry) {
-        case Entry::None: break;
-        case Entry::File: WriteAll(name, "old"); break;
-        case Entry::LinkToFile: fs::create_symlink(Path("precious"), name); break;
-        case Entry::LinkToFolder: fs::create_symlink(Path("folder"), name); break;
-        case Entry::DanglingLink: fs::create_symlink(Path("made-through-link"), name); break;
-        case Entry::Fifo: ASSERT_EQ(mkfifo(name.c_str(), 0644), 0); break;
-        }
-    }
-    void ExpectTargetsUntouched() {
-        EXPECT_EQ(ReadAll(Path("precious")), "precious contents");
-        EXPECT_TRUE(fs::is_empty(Path("folder")));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(Path("made-through-link"))));
-    }
-};
-
-// Rewrite replaces the entry: a link goes, not what it points to; a pipe is never opened.
-// RewriteUnnamed removes the entry the same way; its file gets the name only when put in place
-// (at once here), and never has it when unnamed files are to be had.
-TEST_P(RtlEntries, RewriteReplacesWhateverHasTheNameAndFollowsNothing) {
-    for (const bool unnamedRewrite : {false, true}) {
-        for (const EntryCase& c : kEntries) {
-            SCOPED_TRACE(std::string(c.what) + (unnamedRewrite ? ", RewriteUnnamed" : ", Rewrite"));
-            const std::string name = Path("copy$");
-            Plant(c.entry, name);
-            File f;
-            AssignFile(f, name);
-            EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), -1);
-            EXPECT_EQ(f.unnamed, unnamedRewrite && Unnamed());
-            if (f.fd >= 0) {
-                BlockWrite(f, "new", 3);
-                if (f.unnamed) {
-                    EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << "the old entry went, the file has no name";
-                    EXPECT_TRUE(PutInPlace(f, name));
-                }
-                CloseFile(f);
-            }
-            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
-            EXPECT_EQ(ReadAll(name), "new");
-            ExpectTargetsUntouched();
-            fs::remove(name);
-        }
-        // A folder and a read-only file are not replaced.
-        fs::create_directory(Path("sub"));
-        WriteAll(Path("readonly"), "kept");
-        ASSERT_EQ(chmod(Path("readonly").c_str(), 0444), 0);
+// Rewrite replaces the entry: a link goes, not what it points to; a pipe is never opened. A
+// folder and a read-only file are not replaced, and a missing folder is the path not found.
+TEST_P(PlantedEntries, RewriteReplacesWhateverHasTheNameAndFollowsNothing) {
+    for (const EntryCase& c : kEntries) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("copy$");
+        Plant(c.entry, name);
         File f;
-        AssignFile(f, Path("sub"));
-        EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), 5);
-        EXPECT_TRUE(fs::is_directory(Path("sub")));
-        AssignFile(f, Path("readonly"));
-        EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), 5);
-        EXPECT_EQ(ReadAll(Path("readonly")), "kept");
-        AssignFile(f, Path("nodir/copy$"));
-        EXPECT_EQ(IoCode([&] { unnamedRewrite ? RewriteUnnamed(f) : Rewrite(f); }), 3);
-        fs::remove(Path("sub"));
-        fs::remove(Path("readonly"));
+        AssignFile(f, name);
+        EXPECT_EQ(IoCode([&] { Rewrite(f); }), -1);
+        if (f.fd >= 0) {
+            BlockWrite(f, "new", 3);
+            CloseFile(f);
+        }
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
+        EXPECT_EQ(ReadAll(name), "new");
+        ExpectTargetsUntouched();
+        fs::remove(name);
     }
+    fs::create_directory(Path("sub"));
+    WriteAll(Path("readonly"), "kept");
+    ASSERT_EQ(chmod(Path("readonly").c_str(), 0444), 0);
+    File f;
+    AssignFile(f, Path("sub"));
+    EXPECT_EQ(IoCode([&] { Rewrite(f); }), 5);
+    EXPECT_TRUE(fs::is_directory(Path("sub")));
+    AssignFile(f, Path("readonly"));
+    EXPECT_EQ(IoCode([&] { Rewrite(f); }), 5);
+    EXPECT_EQ(ReadAll(Path("readonly")), "kept");
+    AssignFile(f, Path("nodir/copy$"));
+    EXPECT_EQ(IoCode([&] { Rewrite(f); }), 3);
 }
 
-// CreateNewFile and the temporary files beside a name open nothing that already exists.
-TEST_P(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
+// RemoveEntry, the first half of Rewrite: the entry goes, a link without what it points to; a
+// name that holds nothing, even in a missing folder, is no error; a folder and a read-only file
+// are refused with access denied and stay.
+TEST_P(PlantedEntries, RemoveEntryRemovesTheEntryButNotAFolderOrAReadOnlyFile) {
+    for (const EntryCase& c : kEntries) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("copy$");
+        Plant(c.entry, name);
+        EXPECT_EQ(IoCode([&] { RemoveEntry(name); }), -1);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name)));
+        ExpectTargetsUntouched();
+    }
+    EXPECT_EQ(IoCode([&] { RemoveEntry(Path("nodir/copy$")); }), -1);
+    WriteAll(Path("plain"), "data");
+    EXPECT_EQ(IoCode([&] { RemoveEntry(Path("plain/copy$")); }), 3);
+    fs::create_directory(Path("sub"));
+    EXPECT_EQ(IoCode([&] { RemoveEntry(Path("sub")); }), 5);
+    EXPECT_TRUE(fs::is_directory(Path("sub")));
+    WriteAll(Path("readonly"), "kept");
+    ASSERT_EQ(chmod(Path("readonly").c_str(), 0444), 0);
+    EXPECT_EQ(IoCode([&] { RemoveEntry(Path("readonly")); }), 5);
+    EXPECT_EQ(ReadAll(Path("readonly")), "kept");
+}
+
+// CreateNewFile opens nothing that already exists.
+TEST_P(PlantedEntries, CreatingANewFileRefusesEveryExistingEntry) {
     for (const EntryCase& c : kEntries) {
         if (c.entry == Entry::None) continue;
         SCOPED_TRACE(c.what);
@@ -489,163 +443,6 @@ TEST_P(RtlEntries, CreatingANewFileRefusesEveryExistingEntry) {
         }
         fs::remove(name);
     }
-    std::string first, second;
-    const int a = CreateFileBeside(Path("ic000.ico"), first);
-    const int b = CreateFileBeside(Path("ic000.ico"), second);
-    ASSERT_GE(a, 0);
-    ASSERT_GE(b, 0);
-    struct stat st, dir;
-    ASSERT_EQ(fstat(a, &st), 0);
-    ASSERT_EQ(stat(folder.path().c_str(), &dir), 0);
-    close(a);
-    close(b);
-    EXPECT_EQ(st.st_dev, dir.st_dev) << "made on the folder's file system";
-    if (Unnamed()) {
-        EXPECT_EQ(first, "");
-        EXPECT_EQ(second, "");
-        EXPECT_EQ(st.st_nlink, 0u) << "an unnamed file";
-    } else {
-        EXPECT_NE(first, second);
-        EXPECT_EQ(fs::path(first).parent_path(), fs::path(Path("ic000.ico")).parent_path());
-        EXPECT_EQ(fs::path(first).filename().string().rfind(".~", 0), 0u) << first;
-        fs::remove(first);
-        fs::remove(second);
-    }
-}
-
-// A finished file takes the place of whatever had the name; a folder keeps its name and the
-// file stays under its own for the caller to remove.
-TEST_P(RtlEntries, PuttingAFileInPlaceReplacesTheEntryButNotAFolder) {
-    for (const EntryCase& c : kEntries) {
-        SCOPED_TRACE(c.what);
-        const std::string name = Path("out.ico");
-        Plant(c.entry, name);
-        morvane_test::PlaceFile(name, std::string("complete"));
-        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
-        EXPECT_EQ(ReadAll(name), "complete");
-        ExpectTargetsUntouched();
-        fs::remove(name);
-    }
-    std::string temp;
-    File f;
-    f.fd = CreateFileBeside(Path("folder"), temp);
-    ASSERT_GE(f.fd, 0);
-    f.name = temp;
-    f.unnamed = temp.empty();
-    EXPECT_FALSE(PutInPlace(f, Path("folder")));
-    CloseFile(f);
-    EXPECT_TRUE(fs::is_directory(Path("folder")));
-    std::set<std::string> listing;
-    for (const auto& entry : fs::directory_iterator(folder.path())) listing.insert(entry.path().filename().string());
-    if (Unnamed()) {
-        EXPECT_EQ(listing, (std::set<std::string>{"precious", "folder"})) << "an unnamed file leaves nothing";
-    } else {
-        EXPECT_TRUE(fs::exists(temp));
-    }
-}
-
-// ResetPlaced opens the file that was put in place, and nothing that took its name afterwards.
-TEST_P(RtlEntries, ResetPlacedOpensOnlyTheFilePutInPlace) {
-    const std::string name = Path("out.ico");
-    morvane_test::PlaceFile(name, std::string("placed"));
-    File f;
-    AssignFile(f, name);
-    ResetPlaced(f);
-    char buf[6];
-    BlockRead(f, buf, 6);
-    CloseFile(f);
-    EXPECT_EQ(std::string(buf, 6), "placed");
-
-    fs::rename(name, Path("moved.ico"));
-    const EntryCase swaps[] = {
-        {"a link to the placed file itself", Entry::None},
-        {"another regular file", Entry::File},
-        {"a link to a file", Entry::LinkToFile},
-        {"a link to a folder", Entry::LinkToFolder},
-        {"a named pipe", Entry::Fifo},
-    };
-    for (const EntryCase& c : swaps) {
-        SCOPED_TRACE(c.what);
-        if (c.entry == Entry::None) fs::create_symlink(Path("moved.ico"), name);
-        Plant(c.entry, name);
-        EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 2);
-        EXPECT_EQ(f.fd, -1);
-        ExpectTargetsUntouched();
-        fs::remove(name);
-    }
-    EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 2) << "the name is empty now";
-    AssignFile(f, Path("nodir/out.ico"));
-    EXPECT_EQ(IoCode([&] { ResetPlaced(f); }), 3);
-}
-
-// Inside a batch, a file that would replace another waits complete under its temporary name: the
-// name keeps the old file, the correction reads and replaces the waiting one, and a file for a
-// new name waits behind it. The waiting files go in place, in order, after one sync: when 256
-// wait and one more comes, and when the batch finishes. Nothing temporary is left.
-TEST_P(RtlEntries, ABatchHoldsReplacementsForOneSyncAndPutsThemInPlaceInOrder) {
-    constexpr int kFiles = 300;
-    std::vector<std::string> names;
-    for (int i = 0; i < kFiles; ++i) {
-        names.push_back(Path("ic" + std::to_string(1000 + i) + ".ico"));
-        if (i != 5) WriteAll(names.back(), "old");
-    }
-    // Writes `contents` beside `name` and puts it in place as the save (or the correction) does.
-    auto place = [this](const std::string& name, const std::string& contents, bool correcting) {
-        std::string temp;
-        File f;
-        f.fd = CreateFileBeside(name, temp);
-        f.name = temp;
-        EXPECT_EQ(temp.empty(), Unnamed());
-        BlockWrite(f, contents.data(), static_cast<int32_t>(contents.size()));
-        const PlaceResult result = PutFileInPlace(f.fd, temp, name, correcting);
-        CloseFile(f);
-        return result;
-    };
-    const uint64_t syncs = ReplacementSyncs();
-    {
-        ReplacementBatch batch;
-        for (int i = 0; i < kFiles; ++i) {
-            const std::string saved = "saved " + std::to_string(i);
-            ASSERT_EQ(place(names[i], saved, false), PlaceResult::Placed) << i;
-            File f;
-            AssignFile(f, names[i]);
-            ResetPlaced(f);
-            std::string back(saved.size(), '?');
-            BlockRead(f, back.data(), static_cast<int32_t>(back.size()));
-            CloseFile(f);
-            ASSERT_EQ(back, saved) << "the correction reads the file that waits";
-            ASSERT_EQ(place(names[i], "corrected " + std::to_string(i), true), PlaceResult::Placed) << i;
-            if (i < 6) {
-                EXPECT_EQ(fs::exists(names[i]) ? ReadAll(names[i]) : "none", i == 5 ? "none" : "old") << i;
-            }
-            if (i == 100) {
-                int temporaries = 0;
-                for (const auto& entry : fs::directory_iterator(folder.path())) {
-                    temporaries += entry.path().filename().string().rfind(".~", 0) == 0;
-                }
-                EXPECT_EQ(temporaries, Unnamed() ? 0 : 101) << "the waiting files have names only when named";
-            }
-        }
-        EXPECT_EQ(ReplacementSyncs() - syncs, 1u) << "the first 256 went in place when the 257th came";
-        EXPECT_EQ(ReadAll(names[255]), "corrected 255");
-        EXPECT_EQ(ReadAll(names[256]), "old");
-        batch.Finish();
-    }
-    EXPECT_EQ(ReplacementSyncs() - syncs, 2u);
-    std::set<std::string> expected = {"precious", "folder"};
-    for (int i = 0; i < kFiles; ++i) {
-        EXPECT_EQ(ReadAll(names[i]), "corrected " + std::to_string(i));
-        expected.insert(fs::path(names[i]).filename().string());
-    }
-    std::set<std::string> listing;
-    for (const auto& entry : fs::directory_iterator(folder.path())) listing.insert(entry.path().filename().string());
-    EXPECT_EQ(listing, expected);
-
-    // Without a batch a replacing file is synced and put in place at once.
-    const uint64_t before = ReplacementSyncs();
-    ASSERT_EQ(place(names[0], "again", false), PlaceResult::Placed);
-    EXPECT_EQ(ReadAll(names[0]), "again");
-    EXPECT_EQ(ReplacementSyncs() - before, 1u);
 }
 
 TEST_F(RtlFiles, RenameFileReplacesTheTarget) {
@@ -665,7 +462,7 @@ TEST_F(RtlFiles, RenameFileReplacesTheTarget) {
     EXPECT_EQ(ReadAll(Path("学校 ホ.ico")), "corrected");
 }
 
-INSTANTIATE_TEST_SUITE_P(NewFiles, RtlEntries, ::testing::Bool(),
+INSTANTIATE_TEST_SUITE_P(NewFiles, PlantedEntries, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; });
 
 }  // namespace

@@ -112,16 +112,10 @@ TEST(GroupImages, HoldsTheImageThatExtractIconTakesForEveryGroupOfEveryFixture) 
             const test_icons::Bytes bytes = test_icons::ReadFile(path);
             MemorySource counting({bytes.data(), bytes.size()});
             const uint32_t count = ExtractIconFrom(counting, 0xFFFFFFFFu);
+            const IconContainer memory({bytes.data(), bytes.size()});
             for (uint32_t g = 0; g < count; ++g) {
-                MemorySource source({bytes.data(), bytes.size()});
-                Bytes chosen;
-                if (IsIconFile(source)) {
-                    chosen = IconFileImage(source);
-                } else if (IsPeFile(source)) {
-                    chosen = PeGroupImage(source, {false, g});
-                } else {
-                    chosen = NeGroupImage(source, {false, g});
-                }
+                IconCall source(memory);
+                const Bytes chosen = source.Chosen({false, g});
                 FileSource file(path.c_str());
                 const StoredIcon icon = GroupImages(file, {false, g});
                 if (chosen.size == 0) continue;

@@ -1,13 +1,17 @@
-// Built with -mavx2. The same lanes as the SSE2 sums, twice as wide: each 128-bit half of a
-// register holds two old pixels in 16-bit lanes, multiplied by their alpha (the alpha by 1),
-// and a half's two pixels are added in 32 bits into one new pixel's sums.
-#include "thumbnailer/halve_avx2.h"
-
+// The halver's sums with AVX2: the same lanes as the SSE2 sums, twice as wide. Each 128-bit half
+// of a register holds two old pixels in 16-bit lanes, multiplied by their alpha (the alpha by
+// 1), and a half's two pixels are added in 32 bits into one new pixel's sums; the pairs left
+// over and the means are SSE2's. This file holds nothing but its kernel, so that no code built
+// for it is shared.
 #include <immintrin.h>
 
-namespace thumbnail {
+#include "platform/imaging/resample_kernels.h"
 
-size_t AddHalvedPairsAvx2(const uint8_t* row, size_t width, bool first, uint32_t* sums) {
+namespace imaging {
+
+namespace {
+
+size_t AddPairs(const uint8_t* row, size_t width, bool first, uint32_t* sums) {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i colourLanes = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
     const __m256i alphaLanes = _mm256_set_epi16(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0);
@@ -33,7 +37,14 @@ size_t AddHalvedPairsAvx2(const uint8_t* row, size_t width, bool first, uint32_t
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&sums[x * 4]), firstTwo);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(&sums[x * 4 + 8]), secondTwo);
     }
-    return x;
+    return x + AddHalvedPairsSse2(row + x * 8, width - x, first, sums + x * 4);
 }
 
-}  // namespace thumbnail
+}  // namespace
+
+const HalveKernels& Avx2HalveKernels() {
+    static const HalveKernels kernels{InstructionSet::Avx2, AddPairs, Sse2HalveKernels().means};
+    return kernels;
+}
+
+}  // namespace imaging

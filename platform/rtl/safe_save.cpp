@@ -1,0 +1,364 @@
+// The safe save and the replacement batch: new files made beside their names, unnamed where the
+// file system can, and put in place whole by one link or one rename.
+#include "platform/rtl/safe_save.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/rtl/entries.h"
+#include "platform/rtl/rtl.h"
+
+namespace rtl {
+namespace {
+
+// A batch puts its waiting files in place each time this many wait: a batch killed midway loses
+// at most this many files' work, and a sync rarely waits on more than their writing.
+constexpr size_t kMostHeld = 256;
+
+bool unnamedFilesAllowed = true;
+
+// Whether a file made with O_TMPFILE can be given a name later: linkat through the process's
+// own descriptor folder needs /proc, and without it the file could never be put in place.
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+// A fresh name in the folder `prefix` that nobody can predict: ".~" and 16 random hexadecimal
+// digits. Empty when no random bytes could be had.
+std::string FreshNameIn(const std::string& prefix) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string candidate = prefix + ".~";
+    for (unsigned char byte : random) {
+        candidate += kHex[byte >> 4];
+        candidate += kHex[byte & 15];
+    }
+    return candidate;
+}
+
+// A new file for reading and writing in the folder of `name`, with 0666 less the umask: unnamed
+// where the file system has unnamed files (`temp` left empty), else under a fresh name (set in
+// `temp`). -1, errno set, when neither can be made.
+int CreateBeside(const std::string& name, std::string& temp) {
+    const std::string prefix = entries::FolderPrefixOf(name);
+    if (unnamedFilesAllowed && CanLinkUnnamedFiles()) {
+        // -1 where the file system has no unnamed files (EOPNOTSUPP, EISDIR on a kernel without
+        // them) or refuses for any other reason; the named way then gives its own error.
+        const int fd = ::open(prefix.empty() ? "." : prefix.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) return fd;
+    }
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string candidate = FreshNameIn(prefix);
+        if (candidate.empty()) return -1;
+        const int fd = CreateNewFile(candidate);
+        if (fd >= 0) {
+            temp = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;  // errno is EEXIST
+}
+
+bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+std::string ProcPathOf(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// Gives the unnamed file `fd` the name `name`, which must hold nothing (EEXIST otherwise): a link
+// is never followed, nothing is replaced.
+bool LinkUnnamed(int fd, const std::string& name) {
+    return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Gives the unnamed file `fd` a fresh temporary name beside `name`, for the rename that follows at
+// once. Empty, errno set, when it cannot.
+std::string LinkUnnamedBeside(int fd, const std::string& name) {
+    const std::string prefix = entries::FolderPrefixOf(name);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string candidate = FreshNameIn(prefix);
+        if (candidate.empty()) return {};
+        if (LinkUnnamed(fd, candidate)) return candidate;
+        if (errno != EEXIST) return {};
+    }
+    return {};  // errno is EEXIST
+}
+
+bool IsStill(const std::string& name, dev_t device, ino_t inode) {
+    struct stat st;
+    return ::lstat(name.c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode;
+}
+
+// Closes `fd`, keeping errno for the caller's report.
+void CloseKeepingErrno(int fd) {
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+}
+
+}  // namespace
+
+void AllowUnnamedFiles(bool allowed) { unnamedFilesAllowed = allowed; }
+
+SafeSave::SafeSave(std::string name, ReplacementBatch* batch) : name_(std::move(name)), batch_(batch) {
+    fd_ = CreateBeside(name_, temp_);
+    // Where the descriptors ran short, the files that the batch keeps open go in place early,
+    // which frees theirs.
+    if (fd_ < 0 && OutOfDescriptors(errno) && batch_ != nullptr && batch_->Waiting() > 0) {
+        if (!batch_->PutHeldInPlace()) {
+            error_ = errno;
+            return;
+        }
+        fd_ = CreateBeside(name_, temp_);
+    }
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) {
+        Fail(errno);
+        return;
+    }
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+}
+
+SafeSave::~SafeSave() { Discard(); }
+
+SafeSave::SafeSave(SafeSave&& other) noexcept
+    : name_(std::move(other.name_)), batch_(other.batch_), fd_(std::exchange(other.fd_, -1)),
+      temp_(std::exchange(other.temp_, {})), device_(other.device_), inode_(other.inode_), error_(other.error_),
+      syncs_(other.syncs_) {}
+
+SafeSave& SafeSave::operator=(SafeSave&& other) noexcept {
+    if (this == &other) return *this;
+    Discard();
+    name_ = std::move(other.name_);
+    batch_ = other.batch_;
+    fd_ = std::exchange(other.fd_, -1);
+    temp_ = std::exchange(other.temp_, {});
+    device_ = other.device_;
+    inode_ = other.inode_;
+    error_ = other.error_;
+    syncs_ = other.syncs_;
+    return *this;
+}
+
+void SafeSave::Discard() {
+    if (fd_ >= 0) CloseKeepingErrno(fd_);
+    fd_ = -1;
+    // A named temporary goes only while its name is still this file.
+    if (!temp_.empty() && IsStill(temp_, device_, inode_)) {
+        const int err = errno;
+        ::unlink(temp_.c_str());
+        errno = err;
+    }
+    temp_.clear();
+}
+
+bool SafeSave::Fail(int error) {
+    error_ = error;
+    Discard();
+    return false;
+}
+
+PlaceResult SafeSave::Refuse(int error) {
+    Fail(error);
+    return PlaceResult::RenameFailed;
+}
+
+bool SafeSave::Write(const void* data, size_t size) {
+    if (fd_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return false;
+    }
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd_, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Fail(n < 0 ? errno : ENOSPC);
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+ssize_t SafeSave::ReadAt(uint64_t offset, void* buffer, size_t size) {
+    if (fd_ < 0) {
+        errno = EBADF;
+        return -1;
+    }
+    auto* p = static_cast<char*>(buffer);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd_, p + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+PlaceResult SafeSave::Commit() {
+    if (fd_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return PlaceResult::RenameFailed;
+    }
+    // A named temporary must still be this file, or the rename would move another entry into place.
+    if (!temp_.empty() && !IsStill(temp_, device_, inode_)) return Refuse(ENOENT);
+
+    // A name that holds nothing takes the file at once, without a sync: no earlier contents can be
+    // lost. While a batch holds files back, every later file waits behind them, so that the files
+    // go in place in the order they were committed.
+    if (batch_ == nullptr || batch_->Waiting() == 0) {
+        const bool placed = temp_.empty()
+                                ? LinkUnnamed(fd_, name_)
+                                : ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0;
+        if (placed) {
+            temp_.clear();
+            Discard();
+            return PlaceResult::Placed;
+        }
+        // Something has the name, or the file system cannot tell (no RENAME_NOREPLACE); anything
+        // else (no folder, no access, a name too long) ends the save.
+        if (errno != EEXIST && (temp_.empty() || (errno != EINVAL && errno != ENOSYS))) return Refuse(errno);
+    }
+    struct stat entry;
+    if (::lstat(name_.c_str(), &entry) == 0) {
+        if (S_ISDIR(entry.st_mode)) return Refuse(EISDIR);
+        if (const int err = entries::ReadOnlyFileError(name_, entry)) return Refuse(err);
+    }
+    if (batch_ != nullptr) return batch_->Hold(*this);
+
+    // Something that may be on the disk is replaced: the new contents reach the disk first.
+    ++syncs_;
+    if (::fsync(fd_) != 0) {
+        Fail(errno);
+        return PlaceResult::SyncFailed;
+    }
+    // An unnamed file gets a name of its own only for the rename that follows.
+    if (temp_.empty()) {
+        temp_ = LinkUnnamedBeside(fd_, name_);
+        if (temp_.empty()) return Refuse(errno);
+    }
+    if (::rename(temp_.c_str(), name_.c_str()) != 0) return Refuse(errno);
+    temp_.clear();
+    Discard();
+    return PlaceResult::Placed;
+}
+
+// Takes over the file of `save` to wait for the sync: an unnamed one keeps its descriptor, now
+// the batch's, a named one waits under its temporary name.
+PlaceResult ReplacementBatch::Hold(SafeSave& save) {
+    if (held_.size() >= kMostHeld && !PutHeldInPlace()) {
+        save.Fail(errno);
+        return PlaceResult::SyncFailed;
+    }
+    Held file{save.temp_, -1, save.name_, save.device_, save.inode_};
+    if (save.temp_.empty()) {
+        file.fd = std::exchange(save.fd_, -1);
+    }
+    save.temp_.clear();
+    save.Discard();
+    held_.push_back(std::move(file));
+    return PlaceResult::Placed;
+}
+
+namespace {
+
+// Opens `path` with `flags` and syncs through it with `sync` (fsync, or syncfs for its whole file
+// system). False, errno set, when either fails.
+bool SyncThrough(const std::string& path, int flags, int (*sync)(int)) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = sync(fd) == 0;
+    CloseKeepingErrno(fd);
+    return synced;
+}
+
+}  // namespace
+
+// Puts every waiting file in place: one sync, then the renames in the order the files were
+// committed, then a sync of their folders so that the renames themselves are on the disk. A
+// rename that fails (the temporary file gone, the folder changed) discards its file and reports
+// nothing. False, errno set, when the sync fails: the waiting files are then discarded, and the
+// files they were to replace stay as they were.
+bool ReplacementBatch::PutHeldInPlace() {
+    if (held_.empty()) return true;
+    std::vector<Held> files = std::move(held_);
+    held_.clear();
+    auto drop = [](Held& file) {
+        if (file.fd >= 0) {
+            CloseKeepingErrno(file.fd);
+            file.fd = -1;
+        } else if (IsStill(file.temp, file.device, file.inode)) {
+            ::unlink(file.temp.c_str());
+        }
+    };
+
+    // A single file by its own sync, several by one sync of each file system they are on
+    // (syncfs), which writes them all in one go.
+    bool synced = true;
+    if (files.size() == 1) {
+        ++syncs_;
+        synced = files[0].fd >= 0 ? ::fsync(files[0].fd) == 0
+                                  : SyncThrough(files[0].temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, ::fsync);
+    } else {
+        std::vector<dev_t> done;
+        for (const Held& file : files) {
+            if (std::find(done.begin(), done.end(), file.device) != done.end()) continue;
+            done.push_back(file.device);
+            ++syncs_;
+            synced = file.fd >= 0 ? ::syncfs(file.fd) == 0
+                                  : SyncThrough(entries::FolderOf(file.temp), O_RDONLY | O_DIRECTORY, ::syncfs);
+            if (!synced) break;
+        }
+    }
+    if (!synced) {
+        const int err = errno;
+        for (Held& file : files) drop(file);
+        errno = err;
+        return false;
+    }
+
+    std::vector<std::string> folders;
+    for (Held& file : files) {
+        bool placed;
+        if (file.fd >= 0) {
+            // An unnamed file is linked under a fresh name beside its own only for the rename.
+            const std::string temp = LinkUnnamedBeside(file.fd, file.target);
+            placed = !temp.empty() && ::rename(temp.c_str(), file.target.c_str()) == 0;
+            if (!placed && !temp.empty()) ::unlink(temp.c_str());
+            drop(file);
+        } else {
+            placed = IsStill(file.temp, file.device, file.inode) && ::rename(file.temp.c_str(), file.target.c_str()) == 0;
+            if (!placed) drop(file);
+        }
+        if (!placed) continue;
+        const std::string folder = entries::FolderOf(file.target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    }
+    for (const std::string& folder : folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) continue;
+        ::fsync(fd);
+        ::close(fd);
+    }
+    return true;
+}
+
+ReplacementBatch::~ReplacementBatch() { PutHeldInPlace(); }
+
+void ReplacementBatch::Finish() {
+    if (!PutHeldInPlace()) throw EInOutError(CloseErrorCode(errno));
+}
+
+}  // namespace rtl
