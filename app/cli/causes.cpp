@@ -6,7 +6,10 @@
 namespace cli {
 
 std::string SystemCause(int error) {
-    return error == 0 ? "failed" : std::strerror(error);
+    if (error == 0) return "failed";
+    // The system's words for a full disk ("No space left on device") do not say "disk".
+    if (error == ENOSPC) return "the disk is full";
+    return std::strerror(error);
 }
 
 std::string EnglishCause(const rtl::Exception& e) {
@@ -18,7 +21,7 @@ std::string EnglishCause(const rtl::Exception& e) {
         case 4: return SystemCause(EMFILE);
         case 5: return SystemCause(EACCES);
         case 100: return "the file ended early";
-        case 101: return SystemCause(ENOSPC);
+        case 101: return "the disk is full";
         default: return SystemCause(io->ErrorCode());
         }
     }

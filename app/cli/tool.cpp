@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "app/cli/causes.h"
+#include "app/cli/extract_summary.h"
 #include "app/cli/icon_reading.h"
 #include "app/cli/listing.h"
 #include "app/cli/output_file.h"
@@ -136,14 +137,13 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
         return 2;
     }
     const bool sixteen = o.kind == iconfile::SaveKind::SixteenColours;
-    int written = 0, failed = 0;
+    ExtractSummary summary(err);
     for (size_t n = 0; n < o.files.size(); ++n) {
         const std::string& path = o.files[n];
         std::unique_ptr<InputFile> opened = n < kept.size() ? std::move(kept[n]) : std::make_unique<InputFile>(path);
         InputFile& file = *opened;
         if (!file.Problem().empty()) {
-            err << About(path) << file.Problem() << "\n";
-            ++failed;
+            summary.InputFailed(path, file.Problem());
             continue;
         }
         const uint32_t count = file.Count();
@@ -160,17 +160,13 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
                 if (index >= count) throw Failure("no such icon");
                 const std::vector<uint8_t> bytes = file.SavedBytes(index, o.kind, o.size);
                 if (bytes.empty()) throw Failure("not a valid icon image");
-                WriteOutputFile(bytes, name, sixteen, replacements);
-                ++written;
+                summary.IconWritten(path, index, name, WriteOutputFile(bytes, name, sixteen, replacements));
             } catch (const Failure& e) {
-                err << About(path) << "icon " << index << ": " << EscapedForTerminal(name) << ": " << e.Cause() << "\n";
-                ++failed;
+                summary.IconFailed(path, index, name, e.Cause());
             } catch (const rtl::Exception& e) {
-                err << About(path) << "icon " << index << ": " << EscapedForTerminal(name) << ": " << EnglishCause(e) << "\n";
-                ++failed;
+                summary.IconFailed(path, index, name, EnglishCause(e));
             } catch (const std::bad_alloc&) {
-                err << About(path) << "icon " << index << ": " << EscapedForTerminal(name) << ": out of memory\n";
-                ++failed;
+                summary.IconFailed(path, index, name, "out of memory");
             }
             if (progress && indexes.size() >= 500 && ++done % 100 == 0) {
                 err << "\r" << EscapedForTerminal(path) << ": " << done << " / " << indexes.size() << std::flush;
@@ -179,15 +175,13 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
         try {
             replacements.Finish();
         } catch (const rtl::Exception& e) {
-            err << About(path) << EnglishCause(e) << "\n";
-            ++failed;
+            summary.BatchFailed(EnglishCause(e));
         }
+        summary.BatchFinished();
         if (progress && indexes.size() >= 500) err << "\r\033[K";
     }
-    err << "morvane: " << written << " written, " << failed << " failed\n";
-    return failed == 0 ? 0 : 1;
+    return summary.Finish();
 }
-
 
 }  // namespace
 
