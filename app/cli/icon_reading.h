@@ -1,7 +1,8 @@
 // All of the command line's reading of an input file, behind one class: whether the file can be
 // read (and why not), its count of icons, each icon's group name, each image as stored, and the
-// bytes of each save kind. It reads through the shell's icon readers as the window does, each
-// question within the budgets of one ExtractIconA call.
+// bytes of each save kind. The file is opened and its format recognised once, by the shell's
+// icon container (win::icons::IconContainer), and each question is asked through a call of its
+// own (IconCall), with the budgets of one ExtractIconA call; nothing here knows a file format.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -45,7 +46,8 @@ public:
     };
     Icon Describe(uint32_t index);
     // The file a save of `kind` writes for icon `index` (for a PNG, of the image nearest `size`):
-    // the 16-colour file as the platform's save builds it (before its correction), the original
+    // the 16-colour file as the platform's save builds it (win::SixteenColourIconFile, before its
+    // correction) of the icon the container makes as ExtractIconA does, the original
     // group, or the PNG. Empty when the icon or an image of it is not there.
     std::vector<uint8_t> SavedBytes(uint32_t index, iconfile::SaveKind kind, int size);
 
