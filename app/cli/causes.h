@@ -10,12 +10,16 @@ namespace cli {
 // A failure the command line names with its cause.
 class Failure : public std::exception {
 public:
-    explicit Failure(std::string cause) : cause_(std::move(cause)) {}
+    // `ofBatch`: the failure was the sync of the run's replacement batch, which then gave up
+    // every file that waited for it, not this one alone.
+    explicit Failure(std::string cause, bool ofBatch = false) : cause_(std::move(cause)), ofBatch_(ofBatch) {}
     const std::string& Cause() const { return cause_; }
+    bool OfBatch() const { return ofBatch_; }
     const char* what() const noexcept override { return cause_.c_str(); }
 
 private:
     std::string cause_;
+    bool ofBatch_ = false;
 };
 
 // The system's words for an error number ("No such file or directory"), in English: the

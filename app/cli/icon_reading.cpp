@@ -47,15 +47,16 @@ InputFile::InputFile(const std::string& path) : problem_(ProblemOf(path)) {
 
 InputFile::~InputFile() = default;
 
-InputFile::Icon InputFile::Describe(uint32_t index) {
+InputFile::Icon InputFile::Describe(uint32_t index, bool storedBytes) {
     Icon described;
     if (opened_ == nullptr) return described;
     // Both through one call, as one call of the readers would ask them.
     icons::IconCall call(opened_->icons);
-    const icons::StoredIcon icon = call.Images({false, index}, true);
-    const icons::ResourceName name = call.Name(index);
-    described.group = {name.found, name.id, name.text};
+    const icons::StoredIcon icon = call.Images({false, index}, storedBytes);
+    icons::ResourceName name = call.Name(index);
+    described.group = {name.found, name.id, std::move(name.text)};
     std::vector<StoredImageFacts>& images = described.images;
+    images.reserve(icon.images.size());
     for (const icons::StoredImage& image : icon.images) {
         imaging::ImageFacts facts;
         StoredImageFacts f;

@@ -24,7 +24,7 @@ struct GroupName {
 struct StoredImageFacts {
     int width = 0, height = 0, bits = 0;
     enum class Kind { Bitmap, Png, Missing } kind = Kind::Missing;
-    uint64_t storedBytes = 0;  // the bytes the file holds for it; 0 when it is not in the file
+    uint64_t storedBytes = 0;  // the bytes the file holds for it; 0 when it is not in the file or not asked
 };
 
 class InputFile {
@@ -39,12 +39,13 @@ public:
     const std::string& Problem() const { return problem_; }
     // The icons, as ExtractIconA counts them (0 for a refused file).
     uint32_t Count() const { return count_; }
-    // Icon `index`'s group name and its images in its directory's order, read together.
+    // Icon `index`'s group name and its images in its directory's order, read together; with
+    // `storedBytes`, each image's bytes as stored are read too, for their count.
     struct Icon {
         GroupName group;
         std::vector<StoredImageFacts> images;
     };
-    Icon Describe(uint32_t index);
+    Icon Describe(uint32_t index, bool storedBytes);
     // The file a save of `kind` writes for icon `index` (for a PNG, of the image nearest `size`):
     // the 16-colour file as the platform's save builds it (win::SixteenColourIconFile, before its
     // correction) of the icon the container makes as ExtractIconA does, the original

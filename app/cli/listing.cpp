@@ -6,18 +6,19 @@
 
 namespace cli {
 
-FileListing ReadListing(const std::string& path) {
-    FileListing listing;
-    listing.path = path;
+std::string ListFile(const std::string& path, bool storedBytes, ListingPrinter& printer) {
     InputFile file(path);
-    listing.problem = file.Problem();
+    printer.BeginFile(path);
     const uint32_t count = file.Count();
-    listing.icons.reserve(count);
+    IconListing listing;
     for (uint32_t index = 0; index < count; ++index) {
-        InputFile::Icon icon = file.Describe(index);
-        listing.icons.push_back({index, std::move(icon.group), std::move(icon.images)});
+        InputFile::Icon icon = file.Describe(index, storedBytes);
+        listing.index = index;
+        listing.group = std::move(icon.group);
+        listing.images = std::move(icon.images);
+        printer.Print(listing);
     }
-    return listing;
+    return file.Problem();
 }
 
 const char* KindName(StoredImageFacts::Kind kind) {
@@ -29,21 +30,20 @@ const char* KindName(StoredImageFacts::Kind kind) {
     return "missing";
 }
 
-void TextListingPrinter::Print(const FileListing& listing) {
-    const std::string path = EscapedForTerminal(listing.path);
-    for (const IconListing& icon : listing.icons) {
-        out_ << path << '\t' << icon.index << '\t';
-        if (!icon.group.found) {
-            out_ << '-';
-        } else if (icon.group.text.empty()) {
-            out_ << icon.group.id;
-        } else {
-            out_ << EscapedForTerminal(icon.group.text);
-        }
-        for (const StoredImageFacts& image : icon.images)
-            out_ << '\t' << image.width << 'x' << image.height << ' ' << image.bits << "-bit " << KindName(image.kind);
-        out_ << '\n';
+void TextListingPrinter::BeginFile(const std::string& path) { path_ = EscapedForTerminal(path); }
+
+void TextListingPrinter::Print(const IconListing& icon) {
+    out_ << path_ << '\t' << icon.index << '\t';
+    if (!icon.group.found) {
+        out_ << '-';
+    } else if (icon.group.text.empty()) {
+        out_ << icon.group.id;
+    } else {
+        out_ << EscapedForTerminal(icon.group.text);
     }
+    for (const StoredImageFacts& image : icon.images)
+        out_ << '\t' << image.width << 'x' << image.height << ' ' << image.bits << "-bit " << KindName(image.kind);
+    out_ << '\n';
 }
 
 }  // namespace cli

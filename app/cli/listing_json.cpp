@@ -55,28 +55,34 @@ Json ImagesValue(const std::vector<StoredImageFacts>& images) {
 
 }  // namespace
 
-void JsonListingPrinter::Print(const FileListing& listing) {
-    if (listing.icons.empty()) return;
-    // One object for the file's icons: its path is made once, the rest each icon in turn.
+// One object for a file's icons: its path is made once, the rest each icon in turn.
+struct JsonListingPrinter::FileObject {
     Json object = Json::object();
-    PutText(object, "file", listing.path);
+    std::string line;
+};
+
+JsonListingPrinter::JsonListingPrinter(std::ostream& out) : out_(out), file_(std::make_unique<FileObject>()) {}
+JsonListingPrinter::~JsonListingPrinter() = default;
+
+void JsonListingPrinter::BeginFile(const std::string& path) {
+    Json& object = file_->object;
+    object = Json::object();
+    PutText(object, "file", path);
     Put(object, "index", 0);
     Put(object, "group", nullptr);
     Put(object, "images", Json::array());
-    Json::object_t& members = object.get_ref<Json::object_t&>();
-    Json& index = members.end()[-3].second;
-    Json& group = members.end()[-2].second;
-    Json& images = members.end()[-1].second;
-    std::string line;
-    for (const IconListing& icon : listing.icons) {
-        index = icon.index;
-        group = GroupValue(icon.group);
-        images = ImagesValue(icon.images);
-        line = first_ ? "[\n  " : ",\n  ";
-        line += object.dump();
-        out_ << line;
-        first_ = false;
-    }
+}
+
+void JsonListingPrinter::Print(const IconListing& icon) {
+    Json::object_t& members = file_->object.get_ref<Json::object_t&>();
+    members.end()[-3].second = icon.index;
+    members.end()[-2].second = GroupValue(icon.group);
+    members.end()[-1].second = ImagesValue(icon.images);
+    std::string& line = file_->line;
+    line = first_ ? "[\n  " : ",\n  ";
+    line += file_->object.dump();
+    out_ << line;
+    first_ = false;
 }
 
 void JsonListingPrinter::Finish() { out_ << (first_ ? "[]\n" : "\n]\n"); }

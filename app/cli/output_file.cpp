@@ -32,11 +32,19 @@ Written WriteOutputFile(const std::vector<uint8_t>& bytes, const std::string& na
         // once the copy has taken its place there.
         try {
             CorrectIconFile(file);
+        } catch (const rtl::EInOutError& e) {
+            // With a batch a save never syncs on its own: a failed commit's I/O error (the step's
+            // error kept in `file`) is the batch's sync.
+            throw Failure(CauseOf(file, EnglishCause(e)), file.Error() != 0);
         } catch (const rtl::Exception& e) {
             throw Failure(CauseOf(file, EnglishCause(e)));
         }
-    } else if (file.Commit() != rtl::PlaceResult::Placed) {
-        throw Failure(CauseOf(file, "failed"));
+    } else {
+        switch (file.Commit()) {
+        case rtl::PlaceResult::Placed: break;
+        case rtl::PlaceResult::SyncFailed: throw Failure(CauseOf(file, "the file could not be synced"), true);
+        case rtl::PlaceResult::RenameFailed: throw Failure(CauseOf(file, "the file could not take its name"));
+        }
     }
     // A file that waits has not taken its name yet: what has it now is the earlier entry.
     if (batch.Waiting() == 0) return {};

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <ostream>
 #include <unordered_map>
 
@@ -37,24 +38,38 @@ int List(const ToolOptions& o, std::ostream& out, std::ostream& err) {
     }
     int status = 0;
     for (const std::string& path : o.files) {
-        const FileListing listing = ReadListing(path);
-        if (!listing.problem.empty()) {
-            err << About(path) << listing.problem << "\n";
+        const std::string problem = ListFile(path, o.json, *printer);
+        if (!problem.empty()) {
+            err << About(path) << problem << "\n";
             status = 1;
         }
-        printer->Print(listing);
     }
     printer->Finish();
     return status;
 }
 
-// The name icon `index` of the input `path` is written to: the prefix, the serial text and the
-// extension, after the input's name and "-" when there are several inputs.
-std::string NameOf(const ToolOptions& o, const std::string& path, uint32_t index) {
-    const std::string stem = o.files.size() > 1 ? std::filesystem::path(path).stem().string() + "-" : "";
-    return o.output + "/" + stem + o.prefix + iconfile::SerialText(o.start + static_cast<int>(index), o.digits) +
-           iconfile::ExtensionOf(o.kind);
-}
+// The names the icons of the input `path` are written to: the prefix, the serial text and the
+// extension, after the input's name and "-" when there are several inputs. The part before the
+// serial text is made once for the input.
+class OutputNames {
+public:
+    OutputNames(const ToolOptions& o, const std::string& path) : o_(o) {
+        head_ = o.output + "/";
+        if (o.files.size() > 1) head_ += std::filesystem::path(path).stem().string() + "-";
+        head_ += o.prefix;
+    }
+    // The name of icon `index`, valid until the next call.
+    const std::string& Of(uint32_t index) {
+        name_.assign(head_);
+        name_ += iconfile::SerialText(o_.start + static_cast<int>(index), o_.digits);
+        name_ += iconfile::ExtensionOf(o_.kind);
+        return name_;
+    }
+
+private:
+    const ToolOptions& o_;
+    std::string head_, name_;
+};
 
 // Why nothing can be written into `folder`, in English; empty when it can be.
 std::string OutputFolderProblem(const std::string& folder) {
@@ -108,20 +123,45 @@ std::string SettleNames(ToolOptions* o, std::vector<std::unique_ptr<InputFile>>*
     uint64_t modulus = 1;
     for (int i = 0; i < o->digits && i < 10; ++i) modulus *= 10;
     const bool several = o->files.size() > 1;
-    std::unordered_map<std::string, std::unordered_map<uint64_t, std::pair<const std::string*, uint32_t>>> serials;
-    for (const auto& [path, indexes] : inputs) {
-        auto& taken = serials[several ? std::filesystem::path(path).stem().string() : std::string()];
-        for (uint32_t index : indexes) {
+    // Each name as its input's name (by a number for each distinct one) and its serial, in the
+    // order they would be written; sorted only when they are not in order already (every icon
+    // of one input with enough digits is), so that the usual run costs one pass.
+    struct Name {
+        uint32_t stem;
+        uint64_t serial;
+        uint32_t input, index;
+        size_t order;
+        bool operator<(const Name& other) const { return std::tie(stem, serial, order) < std::tie(other.stem, other.serial, other.order); }
+    };
+    std::vector<Name> names;
+    std::unordered_map<std::string, uint32_t> stems;
+    for (uint32_t input = 0; input < inputs.size(); ++input) {
+        const std::string stem = several ? std::filesystem::path(inputs[input].first).stem().string() : std::string();
+        const uint32_t id = stems.try_emplace(stem, static_cast<uint32_t>(stems.size())).first->second;
+        for (uint32_t index : inputs[input].second) {
             const uint64_t number = static_cast<uint64_t>(o->start) + index;
-            const uint64_t serial = o->digits >= 10 ? number : number % modulus;
-            const auto [at, fresh] = taken.try_emplace(serial, &path, index);
-            if (fresh) continue;
-            return "icon " + std::to_string(at->second.second) + " of " + EscapedForTerminal(*at->second.first) + " and icon " +
-                   std::to_string(index) + " of " + EscapedForTerminal(path) + " would both be written to " +
-                   EscapedForTerminal(NameOf(*o, path, index)) + " (see --digits, --start and --prefix)";
+            names.push_back({id, o->digits >= 10 ? number : number % modulus, input, index, names.size()});
         }
     }
-    return {};
+    const auto same = [](const Name& a, const Name& b) { return a.stem == b.stem && a.serial == b.serial; };
+    if (std::is_sorted(names.begin(), names.end()) && std::adjacent_find(names.begin(), names.end(), same) == names.end())
+        return {};
+    std::sort(names.begin(), names.end());
+    // Of the names taken twice, the one whose second icon comes first, as a run would meet it.
+    const Name* first = nullptr;
+    const Name* second = nullptr;
+    for (size_t i = 1; i < names.size(); ++i) {
+        if (!same(names[i - 1], names[i]) || (second != nullptr && names[i].order >= second->order)) continue;
+        first = &names[i - 1];
+        second = &names[i];
+        while (first != names.data() && same(first[-1], *second)) --first;
+    }
+    if (second == nullptr) return {};
+    const std::string& firstPath = inputs[first->input].first;
+    const std::string& path = inputs[second->input].first;
+    return "icon " + std::to_string(first->index) + " of " + EscapedForTerminal(firstPath) + " and icon " +
+           std::to_string(second->index) + " of " + EscapedForTerminal(path) + " would both be written to " +
+           EscapedForTerminal(OutputNames(*o, path).Of(second->index)) + " (see --digits, --start and --prefix)";
 }
 
 int Extract(ToolOptions o, std::ostream& err, bool progress) {
@@ -154,14 +194,16 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
         // Files that replace earlier ones wait for one sync for the lot, as in the window.
         rtl::ReplacementBatch replacements;
         size_t done = 0;
+        OutputNames names(o, path);
         for (uint32_t index : indexes) {
-            const std::string name = NameOf(o, path, index);
+            const std::string& name = names.Of(index);
             try {
                 if (index >= count) throw Failure("no such icon");
                 const std::vector<uint8_t> bytes = file.SavedBytes(index, o.kind, o.size);
                 if (bytes.empty()) throw Failure("not a valid icon image");
                 summary.IconWritten(path, index, name, WriteOutputFile(bytes, name, sixteen, replacements));
             } catch (const Failure& e) {
+                if (e.OfBatch()) summary.BatchFailed(e.Cause());
                 summary.IconFailed(path, index, name, e.Cause());
             } catch (const rtl::Exception& e) {
                 summary.IconFailed(path, index, name, EnglishCause(e));
