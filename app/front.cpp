@@ -10,7 +10,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 
 #ifndef MORVANE_WINDOW_PROGRAM
 #error "MORVANE_WINDOW_PROGRAM names the window program beside this one, relative to its folder (set by the build)"

@@ -2,7 +2,7 @@
 // display), then real windows drawn by Qt and the start-up sequence.
 #include <iostream>
 
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/startup.h"
 #include "platform/qt/qt_start.h"

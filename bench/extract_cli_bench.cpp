@@ -1,7 +1,8 @@
 // Extracting every icon group of a DLL as original icon files from the command line, one process
 // per file, process start included: `morvane --extract --format ico` beside `wrestool -x -t14`
 // (icoutils) and Debian's icoextract (which writes one group per run, so one run per group) on
-// the same file, each into a fresh folder. Each figure is the median of its runs.
+// the same file, each into a fresh folder; and listing them, `morvane --list` beside
+// `wrestool -l -t14`. Each figure is the median of its runs.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -51,6 +52,19 @@ void Extract(benchmark::State& state, Tool tool, const std::string& file, int gr
     }
 }
 
+// One listing of every icon group of `file`, output thrown away.
+void List(benchmark::State& state, Tool tool, const std::string& file) {
+    if (tool == Tool::Wrestool && !Have("wrestool")) return state.SkipWithError("wrestool is not installed");
+    for (auto _ : state) {
+        const bool ok = tool == Tool::Morvane ? bench::Run({MORVANE_PROGRAM, "--list", file}) == 0
+                                              : bench::Run({"wrestool", "-l", "-t14", file}) == 0;
+        if (!ok) {
+            state.SkipWithError("the listing failed");
+            break;
+        }
+    }
+}
+
 const int kRegistered = [] {
     const struct {
         const char* label;
@@ -76,6 +90,13 @@ const int kRegistered = [] {
                 if (t.tool != Tool::Morvane) b->Iterations(3);
                 b->Repetitions(3)->ReportAggregatesOnly(true);
             }
+            if (t.tool == Tool::Icoextract) continue;
+            const std::string list = std::string("BM_ListIcons/") + f.label + "/" + t.name;
+            benchmark::RegisterBenchmark(list.c_str(), List, t.tool, f.path)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Repetitions(3)
+                ->ReportAggregatesOnly(true);
         }
     }
     return 0;

@@ -2,16 +2,18 @@
 // program, DLL or icon file. It writes OUTPUT, a PNG of at most SIZE x SIZE pixels showing the
 // file's first icon, and exits 0; a file without an icon exits 1 and writes nothing; a wrong
 // command line exits 2. It needs no display, no home folder and nothing of its own to write but
-// OUTPUT (and its temporary beside it), as GNOME's sandbox for thumbnailers allows.
+// OUTPUT (and its temporary beside it), as GNOME's sandbox for thumbnailers allows. The command
+// line is read by the programs' one reader (GNU conventions: `-s128` and operands before the
+// option are read too); `--help` prints the usage.
 #include <malloc.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/cli/options.h"
 #include "thumbnailer/thumbnail.h"
 
 namespace {
@@ -37,22 +39,30 @@ bool ParseSize(const char* text, int* size) {
     return true;
 }
 
+enum Option { kSize, kHelp };
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    const cli::ParsedArguments parsed = cli::ParseArguments(std::vector<std::string>(argv + 1, argv + argc),
+                                                            {{kSize, nullptr, 's', true}, {kHelp, "help", 0, false}});
+    if (!parsed.error.empty()) return Usage();
     int size = 0;
-    if (argc != 5 || std::strcmp(argv[1], "-s") != 0 || !ParseSize(argv[2], &size)) return Usage();
+    for (const cli::ParsedOption& option : parsed.options) {
+        if (option.id == kHelp) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!ParseSize(option.value.c_str(), &size)) return Usage();
+    }
+    if (size == 0 || parsed.operands.size() != 2) return Usage();
     // Every block from the heap, and the heap kept: a block that is freed (the decoder's rows,
     // the decoded image) then serves the next one instead of the pages of a fresh mapping, each
     // of which costs a page fault when first touched. A run lives a few milliseconds.
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
-    const char* input = argv[3];
-    const std::string output = argv[4];
+    const char* input = parsed.operands[0].c_str();
+    const std::string& output = parsed.operands[1];
 
     win::icons::FileSource file(input);
     std::vector<uint8_t> png;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Setumei/form2.h"
-#include "app/command_line.h"
+#include "app/cli/command_line.h"
 #include "app/startup.h"
 #include "mainwindow/form1.h"
 #include "platform/rtl/rtl.h"

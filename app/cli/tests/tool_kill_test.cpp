@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/icon_tool.h"
+#include "app/cli/tool.h"
 #include "iconfile/stored_icon_file.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
@@ -51,15 +51,14 @@ pid_t StartExtract(const std::string& dir) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
     std::ostringstream out, err;
-    const int status = app::RunIconTool({"--extract", "--format", "ico", "--digits", "4", "--index",
+    const cli::ToolArguments arguments = cli::ReadToolArguments({"--extract", "--format", "ico", "--digits", "4", "--index",
                                          [] {
                                              std::string list = "0";
                                              for (int i = 1; i < kIcons; ++i) list += "," + std::to_string(i);
                                              return list;
                                          }(),
-                                         "--output", dir, kSource},
-                                        out, err, false);
-    _exit(status);
+                                         "--output", dir, kSource});
+    _exit(arguments.action == cli::ToolArguments::Action::Run ? cli::RunTool(arguments.options, out, err, false) : 2);
 }
 
 void PrepareFolder(const std::string& dir) {

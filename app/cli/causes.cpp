@@ -1,0 +1,34 @@
+#include "app/cli/causes.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace cli {
+
+std::string SystemCause(int error) {
+    if (error == 0) return "failed";
+    // The system's words for a full disk ("No space left on device") do not say "disk".
+    if (error == ENOSPC) return "the disk is full";
+    return std::strerror(error);
+}
+
+std::string EnglishCause(const rtl::Exception& e) {
+    if (const auto* io = dynamic_cast<const rtl::EInOutError*>(&e)) {
+        // The platform's own codes, then the system's error numbers.
+        switch (io->ErrorCode()) {
+        case 2: return "the file was not found";
+        case 3: return "the path is not valid";
+        case 4: return SystemCause(EMFILE);
+        case 5: return SystemCause(EACCES);
+        case 100: return "the file ended early";
+        case 101: return "the disk is full";
+        default: return SystemCause(io->ErrorCode());
+        }
+    }
+    if (dynamic_cast<const rtl::EFCreateError*>(&e) != nullptr) return "the file could not be created";
+    if (e.Message() == rtl::kInvalidIconMessage) return "not a valid icon image";
+    if (e.Message() == rtl::kInvalidBitmapMessage) return "not a valid bitmap image";
+    return "failed";
+}
+
+}  // namespace cli

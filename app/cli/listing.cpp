@@ -1,0 +1,49 @@
+#include "app/cli/listing.h"
+
+#include <ostream>
+
+#include "app/cli/text_data.h"
+
+namespace cli {
+
+std::string ListFile(const std::string& path, bool storedBytes, ListingPrinter& printer) {
+    InputFile file(path);
+    printer.BeginFile(path);
+    const uint32_t count = file.Count();
+    IconListing listing;
+    for (uint32_t index = 0; index < count; ++index) {
+        InputFile::Icon icon = file.Describe(index, storedBytes);
+        listing.index = index;
+        listing.group = std::move(icon.group);
+        listing.images = std::move(icon.images);
+        printer.Print(listing);
+    }
+    return file.Problem();
+}
+
+const char* KindName(StoredImageFacts::Kind kind) {
+    switch (kind) {
+    case StoredImageFacts::Kind::Bitmap: return "bitmap";
+    case StoredImageFacts::Kind::Png: return "png";
+    case StoredImageFacts::Kind::Missing: break;
+    }
+    return "missing";
+}
+
+void TextListingPrinter::BeginFile(const std::string& path) { path_ = EscapedForTerminal(path); }
+
+void TextListingPrinter::Print(const IconListing& icon) {
+    out_ << path_ << '\t' << icon.index << '\t';
+    if (!icon.group.found) {
+        out_ << '-';
+    } else if (icon.group.text.empty()) {
+        out_ << icon.group.id;
+    } else {
+        out_ << EscapedForTerminal(icon.group.text);
+    }
+    for (const StoredImageFacts& image : icon.images)
+        out_ << '\t' << image.width << 'x' << image.height << ' ' << image.bits << "-bit " << KindName(image.kind);
+    out_ << '\n';
+}
+
+}  // namespace cli
