@@ -214,10 +214,9 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
                 err << "\r" << EscapedForTerminal(path) << ": " << done << " / " << indexes.size() << std::flush;
             }
         }
-        try {
-            replacements.Finish();
-        } catch (const rtl::Exception& e) {
-            summary.BatchFailed(EnglishCause(e));
+        // Every waiting file that did not take its name is named with the step's own cause.
+        for (const rtl::NotPlaced& missed : replacements.FinishReporting()) {
+            summary.NotPlaced(missed.name, SystemCause(missed.error));
         }
         summary.BatchFinished();
         if (progress && indexes.size() >= 500) err << "\r\033[K";

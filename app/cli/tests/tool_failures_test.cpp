@@ -84,7 +84,7 @@ TEST(ToolFailures, EarlierFilesOfAnotherUserInAStickyFolderAreNamedAndKept) {
         };
         std::vector<Planted> planted = {
             {"icon001" + extension, 0644, "Permission denied"},
-            {"icon004" + extension, 0666, ""},  // any cause: the batch's rename is refused
+            {"icon004" + extension, 0666, "Operation not permitted"},  // the batch's rename is refused
         };
         for (const Planted& p : planted) {
             std::ofstream(folder / p.name) << "earlier";
