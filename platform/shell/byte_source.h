@@ -9,6 +9,7 @@
 // bytes make the same calls run out of budget, whether they are read from a file or memory.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -133,6 +134,16 @@ protected:
 private:
     std::unique_ptr<OpenFile> own_;
     OpenFile* file_;
+};
+
+// Views told apart by where they point and how long they are, as keys of a hash set or map.
+// Within one call, the entries that name the same range of the file get the same view (Read
+// hands out the piece it already holds), so this tells the images that several entries share.
+struct SameView {
+    size_t operator()(Bytes view) const {
+        return std::hash<const uint8_t*>()(view.data) ^ (std::hash<size_t>()(view.size) * 0x9E3779B97F4A7C15ull);
+    }
+    bool operator()(Bytes a, Bytes b) const { return a.data == b.data && a.size == b.size; }
 };
 
 // Where an image or a resource lies in a source: [offset, offset + size); size 0 for none.

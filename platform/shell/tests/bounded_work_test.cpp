@@ -13,6 +13,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/shell/icon_readers.h"
+#include "platform/shell/image_ranking.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/tests/icon_builders.h"
@@ -183,6 +184,20 @@ TEST_F(BoundedWork, DirectoriesOutOfOrderAreWalkedOncePerCall) {
         EXPECT_LE(call.work.entriesVisited, kImages * 2 + 5409 + 64 + 8);
         EXPECT_LE(call.work.bytesRead, 256 * kKiB);
         EXPECT_EQ(PixelsFromMemory(bytes, 7), GetIconImage(call.icon)->pixels);
+    }
+}
+
+TEST_F(BoundedWork, AnImageThatManyEntriesNameIsRankedOnceSoItIsTriedOnce) {
+    // 30,000 entries naming one 1024 x 1024 PNG that fails at its end made the PNG save decode it
+    // 30,000 times (90 s). Whoever tries the images in the ranking's order tries it once.
+    const crafted::Bytes bytes = crafted::IconFileNamingOnce(1000, crafted::FailingPng(64));
+    icons::MemorySource file({bytes.data(), bytes.size()});
+    const icons::StoredIcon icon = icons::GroupImages(file, {false, 0});
+    ASSERT_EQ(icon.images.size(), 1000u);
+    icons::DecodedImage decoded;
+    EXPECT_FALSE(icons::DecodeImage(icon.images[0].image, &decoded));
+    for (icons::ImagePolicy policy : {icons::ImagePolicy::Largest, icons::ImagePolicy::AtLeastSize}) {
+        EXPECT_EQ(icons::RankStoredImages(icon, policy, 48), std::vector<size_t>{0});
     }
 }
 
