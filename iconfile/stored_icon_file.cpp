@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/imaging/png/png_write.h"
 #include "platform/imaging/rgba.h"
@@ -35,6 +36,9 @@ std::vector<uint8_t> PngOf(const win::IconImage& image) {
 
 }  // namespace
 
+EIconTooLarge::EIconTooLarge()
+    : rtl::Exception("the icon is too large to save (over " + std::to_string(imaging::kMaxSavedBytes >> 20) + " MiB)") {}
+
 const char* ExtensionOf(SaveKind kind) { return kind == SaveKind::Png ? ".png" : ".ico"; }
 
 std::string SerialText(int32_t n, int32_t digits) {
@@ -45,17 +49,42 @@ std::string SerialText(int32_t n, int32_t digits) {
 }
 
 std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
+    // Each entry with its image's offset in the file written; an image that several entries
+    // name (the same view of the source's bytes) is written once, at the offset of its first
+    // entry, and its later entries give that offset too. An icon directory's entry names its
+    // image by size and offset alone and nothing in the format says that two entries' ranges
+    // are apart, so readers take each entry's bytes where it says, as the file being saved had
+    // them. An icon whose images are all its own is written as before: images back to back.
     std::vector<const win::icons::StoredImage*> present;
     for (const win::icons::StoredImage& image : icon.images) {
         if (image.stored.size != 0) present.push_back(&image);
     }
     if (present.empty()) return {};
+    std::vector<uint32_t> offsets(present.size());
+    std::vector<size_t> written;  // the entries whose images are written, in order
+    std::unordered_map<imaging::Bytes, uint32_t, win::icons::SameView, win::icons::SameView> writtenAt;
+    uint64_t end = 6 + 16 * uint64_t{present.size()};
+    for (size_t i = 0; i < present.size(); ++i) {
+        const imaging::Bytes stored = present[i]->stored;
+        if (const auto same = writtenAt.find(stored); same != writtenAt.end()) {
+            offsets[i] = same->second;
+            continue;
+        }
+        // Checked before anything is allocated: a file may name many different pieces of the
+        // bytes that one call holds.
+        if (stored.size > imaging::kMaxSavedBytes - end) throw EIconTooLarge();
+        offsets[i] = static_cast<uint32_t>(end);
+        writtenAt.emplace(stored, offsets[i]);
+        end += stored.size;
+        written.push_back(i);
+    }
     std::vector<uint8_t> out;
+    out.reserve(static_cast<size_t>(end));
     rtl::PutLittle16(out, 0);
     rtl::PutLittle16(out, icon.cursor ? 2 : 1);
     rtl::PutLittle16(out, static_cast<uint32_t>(present.size()));
-    uint32_t offset = static_cast<uint32_t>(6 + 16 * present.size());
-    for (const win::icons::StoredImage* image : present) {
+    for (size_t i = 0; i < present.size(); ++i) {
+        const win::icons::StoredImage* image = present[i];
         out.push_back(static_cast<uint8_t>(image->width >= 256 ? 0 : image->width));
         out.push_back(static_cast<uint8_t>(image->height >= 256 ? 0 : image->height));
         out.push_back(image->colourCount);
@@ -63,11 +92,11 @@ std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
         rtl::PutLittle16(out, image->planes);
         rtl::PutLittle16(out, image->bitCount);
         rtl::PutLittle32(out, static_cast<uint32_t>(image->stored.size));
-        rtl::PutLittle32(out, offset);
-        offset += static_cast<uint32_t>(image->stored.size);
+        rtl::PutLittle32(out, offsets[i]);
     }
-    for (const win::icons::StoredImage* image : present) {
-        out.insert(out.end(), image->stored.data, image->stored.data + image->stored.size);
+    for (size_t k : written) {
+        const imaging::Bytes stored = present[k]->stored;
+        out.insert(out.end(), stored.data, stored.data + stored.size);
     }
     return out;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/rtl.h"
 #include "platform/shell/icon_readers.h"
 
 namespace iconfile {
@@ -17,11 +18,21 @@ const char* ExtensionOf(SaveKind kind);
 // characters (none when `digits` is 0 or less).
 std::string SerialText(int32_t n, int32_t digits);
 
+// An icon whose file would pass imaging::kMaxSavedBytes: "the icon is too large to save (over
+// N MiB)".
+class EIconTooLarge : public rtl::Exception {
+public:
+    EIconTooLarge();
+};
+
 // The icon file of `icon`'s images exactly as stored, in the icon's order: the header (type 1,
 // or 2 for a cursor file's own images), an entry per image as the directory gives it (width,
 // height, colour count, planes and bit count, or a cursor's hot spot) with the image's own size
-// and an offset of its own, then the images back to back. Images that are not in the file are
-// left out; empty when none is.
+// and its offset, then the images back to back. An image that several entries name (one view of
+// the source) is written once and its entries share its offset, so the file is never larger than
+// the icon's directory and the bytes its file holds for it. Images that are not in the file are
+// left out; empty when none is. Throws EIconTooLarge, before anything is allocated, when the file
+// would pass imaging::kMaxSavedBytes.
 std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon);
 
 // The image to write as a PNG: the largest (most pixels), the most colours (bits per pixel) on a
@@ -35,7 +46,8 @@ std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index);
 
 // The file that a save of `kind` (Original or Png; for a PNG the image of PngImageIndex with
 // `size`) writes for icon `index` of the file at `path`, read within the budgets of one call of
-// ExtractIconA. Empty when the file has no such icon, or no image of it is there or decodes.
+// ExtractIconA. Empty when the file has no such icon, or no image of it is there or decodes;
+// EIconTooLarge as OriginalIconFile throws it.
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size = 0);
 // The same, read from `file`, a source for this one call (its budgets are the call's).
 std::vector<uint8_t> StoredIconFileBytes(win::icons::Source& file, uint32_t index, SaveKind kind, int size = 0);

@@ -37,6 +37,7 @@ bool DecodePicture(Bytes image, win::icons::Source& budget, Picture* out) {
 
 bool MakeThumbnail(win::icons::Source& file, int size, Picture* out) {
     if (size < 1 || size > kMaxSize) return false;
+    size = std::min(size, kMaxDrawn);
     const StoredIcon icon = win::icons::GroupImages(file, {false, 0});
     if (file.spent()) return false;
     // The best image that decodes: one that its header calls usable but that is damaged
@@ -88,6 +89,7 @@ bool RgbaPngData(Bytes image, imaging::png::Header* header, std::vector<uint8_t>
 
 bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* png) {
     if (size < 1 || size > kMaxSize) return false;
+    size = std::min(size, kMaxDrawn);
     const StoredIcon icon = win::icons::GroupImages(file, {false, 0});
     if (file.spent()) return false;
     for (size_t index : Preference(icon, size)) {

@@ -15,6 +15,12 @@ using Picture = imaging::Picture;
 
 // The largest thumbnail asked for that is made; larger sizes are refused.
 constexpr int kMaxSize = 4096;
+// The largest thumbnail drawn: a size asked above it gets the thumbnail of this size, which fits
+// in it as well. The thumbnail directories that file managers fill stop at 1024 x 1024
+// ("xx-large"), and no icon has an image larger than 1024 x 1024 (the largest that is read), so
+// nothing is lost but an enlargement; drawing 4096 x 4096 would hold 64 MiB of pixels, and their
+// copies, for an icon of a few kilobytes.
+constexpr int kMaxDrawn = 1024;
 
 // Which image of an icon suits a thumbnail of `size`: by the images' own headers, the smallest
 // whose larger side is at least `size`, else the largest; of two the same size, the one with
@@ -29,8 +35,9 @@ bool DecodePicture(win::icons::Bytes image, win::icons::Source& budget, Picture*
 
 // The thumbnails are brought to fit their size by imaging::Fit (platform/imaging/resample.h).
 
-// The thumbnail of icon 0 of the file that `file` reads; false when the file has no icon (or
-// none that can be drawn), or a budget of the call runs out.
+// The thumbnail of icon 0 of the file that `file` reads, drawn at most min(size, kMaxDrawn)
+// square; false when the file has no icon (or none that can be drawn), or a budget of the call
+// runs out.
 bool MakeThumbnail(win::icons::Source& file, int size, Picture* out);
 
 // The PNG stream (8-bit RGBA) of the thumbnail that MakeThumbnail draws. Where the image taken

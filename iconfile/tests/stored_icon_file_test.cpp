@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "iconfile/stored_icon_file.h"
+#include "platform/shell/icon_container.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/crafted_files.h"
 
@@ -194,6 +196,72 @@ TEST(StoredIconFile, HostileFilesKeepTheirBudgetsAndGiveNoIconOrAWholeOne) {
         fs::remove(path);
     }
     fs::remove_all(folder);
+}
+
+
+TEST(StoredIconFile, EntriesThatNameOneImageShareItsOffsetAndItIsHeldAndWrittenOnce) {
+    // 1000 entries of an icon file, and of a program's icon group, that all name one image: the
+    // save wrote it 1000 times (an image of 4 MiB made a file of 4 GB, or bad_alloc). The image
+    // is written once and every entry gives its offset; the call reads it once and holds one
+    // copy, from a file as from the same bytes in memory.
+    constexpr uint32_t kEntries = 1000;
+    const Bytes image = crafted::NoiseBitmap(32, 32, 4, false);
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } cases[] = {
+        {"icon file", crafted::IconFileNamingOnce(kEntries, image)},
+        {"32-bit DLL", crafted::PeGroupNamingOnce(kEntries, image)},
+    };
+    const std::string folder = fs::temp_directory_path() / ("morvane-shared-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder + "/shared";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        const win::icons::IconContainer fromFile(path.c_str()), inMemory({c.bytes.data(), c.bytes.size()});
+        win::icons::IconCall fileCall(fromFile), memoryCall(inMemory);
+        const Bytes saved = iconfile::StoredIconFileBytes(fileCall, 0, iconfile::SaveKind::Original);
+        EXPECT_EQ(iconfile::StoredIconFileBytes(memoryCall, 0, iconfile::SaveKind::Original), saved);
+        const size_t directory = 6 + 16 * kEntries;
+        ASSERT_EQ(saved.size(), directory + image.size());
+        EXPECT_EQ(saved[4] | saved[5] << 8, static_cast<int>(kEntries));
+        for (size_t i = 0; i < kEntries; ++i) {
+            const uint8_t* entry = &saved[6 + 16 * i];
+            ASSERT_EQ(entry[8] | entry[9] << 8 | entry[10] << 16 | entry[11] << 24, static_cast<int>(image.size())) << i;
+            ASSERT_EQ(entry[12] | entry[13] << 8 | entry[14] << 16 | entry[15] << 24, static_cast<int>(directory)) << i;
+        }
+        EXPECT_TRUE(std::equal(image.begin(), image.end(), saved.begin() + static_cast<std::ptrdiff_t>(directory)));
+        // Read once, not once an entry (a block that two pieces share is read by each), and the
+        // same account from both sources.
+        EXPECT_LE(fileCall.work().bytesRead, 2 * c.bytes.size());
+        EXPECT_EQ(fileCall.work().bytesRead, memoryCall.work().bytesRead);
+        EXPECT_EQ(fileCall.work().entriesVisited, memoryCall.work().entriesVisited);
+    }
+    fs::remove_all(folder);
+}
+
+TEST(StoredIconFile, AnIconThatWouldPassTheSaveBudgetIsRefusedWithItsReason) {
+    // Two entries that name different parts of one image of 8 MiB, which the call reads once:
+    // the file would hold 16 MiB. It is refused before anything is allocated, with a reason a
+    // person can read (entries that name thousands of such parts asked for gigabytes).
+    constexpr uint32_t kImage = imaging::kMaxImageBytes;
+    Bytes ico = crafted::IconFileNamingOnce(2, Bytes(kImage, 0));
+    const uint32_t second = 6 + 16 + 12;  // the second entry's offset, and its size before it
+    const uint32_t offset = ico[second] | ico[second + 1] << 8 | ico[second + 2] << 16 | ico[second + 3] << 24;
+    for (int k = 0; k < 4; ++k) {
+        ico[second + k] = static_cast<uint8_t>((offset + 4096) >> (8 * k));
+        ico[second - 4 + k] = static_cast<uint8_t>((kImage - 4096) >> (8 * k));
+    }
+    const win::icons::IconContainer icons({ico.data(), ico.size()});
+    win::icons::IconCall call(icons);
+    try {
+        iconfile::StoredIconFileBytes(call, 0, iconfile::SaveKind::Original);
+        ADD_FAILURE() << "saved";
+    } catch (const iconfile::EIconTooLarge& e) {
+        EXPECT_EQ(e.Message(), "the icon is too large to save (over 13 MiB)");
+    }
+    EXPECT_FALSE(call.spent());
 }
 
 }  // namespace

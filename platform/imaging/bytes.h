@@ -38,6 +38,10 @@ constexpr uint64_t kMaxImageBytes = 8u << 20;
 // What a call may bring in from its file: the largest image, with room for the structures that
 // lead to it.
 constexpr uint64_t kReadBudget = kMaxImageBytes + (4u << 20);
+// The most that the save of one icon as stored writes: the images that one call may read, and
+// the directory of the most entries an icon may have (65,535 of 16 bytes fit in 1 MiB). Entries
+// that name different parts of the bytes a call holds could otherwise ask for far more.
+constexpr uint64_t kMaxSavedBytes = kReadBudget + (1u << 20);
 // The largest directories of real programs hold a few thousand entries; a reader that looks at
 // each entry at most a few times stays far below this, while a directory that claims the most
 // that its 16-bit counts allow cannot even be walked once.

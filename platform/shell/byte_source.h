@@ -9,6 +9,7 @@
 // bytes make the same calls run out of budget, whether they are read from a file or memory.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,13 +24,26 @@ using imaging::kMaxImageBytes;
 using imaging::kReadBudget;
 using imaging::Work;
 
+// The blocks that one call read for a range, copied so that later calls over the same bytes
+// may take them without reading them again (see Source::ReadKept).
+struct KeptBlocks {
+    uint64_t offset = 0;
+    std::vector<uint8_t> bytes;
+};
+
 class Source : public imaging::Budget {
 public:
     virtual ~Source() = default;
     virtual uint64_t Size() const = 0;
     // The bytes [offset, offset + length), or an empty view when they are not all there or the
     // read budget is spent.
-    Bytes Read(uint64_t offset, uint64_t length);
+    Bytes Read(uint64_t offset, uint64_t length) { return ReadWith(offset, length, nullptr); }
+    // Read, where `kept` (which outlives this source) may hold the very blocks that the range
+    // needs: then they are taken from it rather than read, and accounted for exactly as Read
+    // accounts for them, so that what a container keeps for its calls saves work, never budget.
+    Bytes ReadKept(uint64_t offset, uint64_t length, const KeptBlocks& kept) { return ReadWith(offset, length, &kept); }
+    // The blocks that hold [offset, offset + length), which Read has given, copied into *kept.
+    void Keep(uint64_t offset, uint64_t length, KeptBlocks* kept) const;
     bool Has(uint64_t offset, uint64_t length) const { return offset <= Size() && length <= Size() - offset; }
 
 protected:
@@ -51,6 +65,9 @@ private:
     };
     // The piece of pieces_, or of those taken up from earlier_, that holds the range; null if none.
     const Piece* Held(uint64_t offset, uint64_t length) const;
+    Bytes ReadWith(uint64_t offset, uint64_t length, const KeptBlocks* kept);
+    // The whole blocks that a piece holding the range spans, cut at the end of the source.
+    void Blocks(uint64_t offset, uint64_t length, uint64_t* begin, uint64_t* size) const;
     std::vector<Piece> pieces_;
     const Source* earlier_ = nullptr;
 };
@@ -133,6 +150,16 @@ protected:
 private:
     std::unique_ptr<OpenFile> own_;
     OpenFile* file_;
+};
+
+// Views told apart by where they point and how long they are, as keys of a hash set or map.
+// Within one call, the entries that name the same range of the file get the same view (Read
+// hands out the piece it already holds), so this tells the images that several entries share.
+struct SameView {
+    size_t operator()(Bytes view) const {
+        return std::hash<const uint8_t*>()(view.data) ^ (std::hash<size_t>()(view.size) * 0x9E3779B97F4A7C15ull);
+    }
+    bool operator()(Bytes a, Bytes b) const { return a.data == b.data && a.size == b.size; }
 };
 
 // Where an image or a resource lies in a source: [offset, offset + size); size 0 for none.

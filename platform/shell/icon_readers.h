@@ -82,8 +82,24 @@ struct PeSection {
     uint32_t rawSize;
     uint32_t rawOffset;
 };
+// An index of the integer ids of a directory whose ids are out of order, sorted by id: made by
+// the first call that needs it and kept by the container (with the blocks of entries it was made
+// from), so that its later calls need not sort the directory again. A call that uses it is
+// charged what making it costs (every entry examined, the blocks of entries read: see
+// Source::ReadKept), so each call may do what it could do alone.
+struct PeIdIndex {
+    struct Id {
+        uint32_t id;
+        uint32_t target;
+        size_t position;  // of its first entry
+    };
+    bool made = false;
+    KeptBlocks entries;
+    std::vector<Id> ids;
+};
 // What a program's headers say, read once: the section table, where the resource tree lies, and
-// its directories of icon groups and of icons.
+// its directories of icon groups and of icons; and, once a call has made them, the indexes of
+// those directories' ids (for one thread at a time, as the container).
 struct PeTree {
     static constexpr size_t kMaxSections = 96;  // the most a program may have
     bool wide = false;                          // PE32+
@@ -92,6 +108,7 @@ struct PeTree {
     size_t sectionsUsed = 0;
     bool hasGroups = false;  // the tree opened and has a directory of icon groups
     PeDirectory root, groups, icons;
+    mutable PeIdIndex groupIds, iconIds;
 };
 // Whether `file` is a PE32 or PE32+ file, read into *tree (a fresh one); a program whose
 // resources hold no icon groups is one all the same (tree->hasGroups false).

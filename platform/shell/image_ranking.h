@@ -103,7 +103,9 @@ inline imaging::ImageFacts EntryFacts(const uint8_t* entry) {
 }
 
 // The images of a stored icon ranked by their own headers (PeekImage); an image whose bytes are
-// not there, or are not a usable image, is left out.
+// not there, or are not a usable image, is left out, and an image that several entries name (the
+// same view of the file's bytes) is ranked once, at its first entry. So whoever tries the images
+// in this order until one decodes decodes each image once per call, however many entries name it.
 std::vector<size_t> RankStoredImages(const StoredIcon& icon, ImagePolicy policy, int size = 0);
 
 }  // namespace win::icons

@@ -86,6 +86,8 @@ public:
 
     // Bytes at a file offset that Locate has given.
     Bytes Read(uint64_t offset, uint64_t length) const { return file_.Read(offset, length); }
+    Bytes ReadKept(uint64_t offset, uint64_t length, const KeptBlocks& kept) const { return file_.ReadKept(offset, length, kept); }
+    void Keep(uint64_t offset, uint64_t length, KeptBlocks* kept) const { file_.Keep(offset, length, kept); }
     // Accounts for `count` entries about to be examined; false past the budget.
     bool Visit(uint64_t count) const { return file_.Visit(count); }
 
@@ -157,30 +159,26 @@ bool Descend(const PeImage& pe, uint32_t target, std::initializer_list<uint32_t>
 // another without gaps, so the search looks first where the id stands then. A directory whose
 // ids are out of order may hide an entry from the search: the first time the search finds
 // nothing, the directory is read once, whole, into an index of its ids, which answers that
-// look-up and every later one that the search cannot.
+// look-up and every later one that the search cannot. The index is kept in `kept` (the
+// container's, when there is one) for later calls, which are charged for it as its maker was.
 class IdFinder {
 public:
-    IdFinder(const PeImage& pe, const Directory& dir) : pe_(pe), dir_(dir) {}
+    IdFinder(const PeImage& pe, const Directory& dir, PeIdIndex* kept) : pe_(pe), dir_(dir), kept_(kept) {}
 
     // The first entry with integer id `id` and its target, or dir.count when there is none.
     size_t Find(uint32_t id, uint32_t* target) {
         const size_t found = Search(id, target);
         if (found != dir_.count) return found;
-        if (!indexed_) BuildIndex();
-        const auto it = std::lower_bound(index_.begin(), index_.end(), Indexed{id, 0, 0},
-                                         [](const Indexed& a, const Indexed& b) { return a.id < b.id; });
-        if (it == index_.end() || it->id != id) return dir_.count;
+        if (!indexed_) Index();
+        if (index_ == nullptr) return dir_.count;
+        const auto it = std::lower_bound(index_->begin(), index_->end(), id,
+                                         [](const PeIdIndex::Id& a, uint32_t wanted) { return a.id < wanted; });
+        if (it == index_->end() || it->id != id) return dir_.count;
         *target = it->target;
         return it->position;
     }
 
 private:
-    struct Indexed {
-        uint32_t id;
-        uint32_t target;
-        size_t position;
-    };
-
     size_t Search(uint32_t id, uint32_t* target) const {
         size_t low = dir_.namedCount, high = dir_.count;  // the first entry not below id is in [low, high]
         bool readable = true;
@@ -209,22 +207,37 @@ private:
         return name == id ? low : dir_.count;
     }
 
-    // The integer ids with their targets and the position of their first entry, sorted by id.
-    void BuildIndex() {
+    // The integer ids with their targets and the position of their first entry, sorted by id:
+    // the kept index, for what making it costs (all the entries examined and read), or one made
+    // now, and kept.
+    void Index() {
         indexed_ = true;
+        const uint64_t length = uint64_t{dir_.count} * 8;
+        if (kept_ != nullptr && kept_->made) {
+            if (dir_.count != 0 && pe_.Visit(dir_.count) && pe_.ReadKept(dir_.entries, length, kept_->entries).size != 0) {
+                index_ = &kept_->ids;
+            }
+            return;
+        }
         const Entries all = AllEntries(pe_, dir_);
         if (all.bytes.size == 0) return;
-        index_.reserve(dir_.count - dir_.namedCount);
+        PeIdIndex& index = kept_ != nullptr ? *kept_ : own_;
+        index.ids.reserve(dir_.count - dir_.namedCount);
         for (size_t i = dir_.namedCount; i < dir_.count; ++i) {
-            if ((all.Name(i) & kHighBit) == 0) index_.push_back({all.Name(i), all.Target(i), i});
+            if ((all.Name(i) & kHighBit) == 0) index.ids.push_back({all.Name(i), all.Target(i), i});
         }
-        std::stable_sort(index_.begin(), index_.end(), [](const Indexed& a, const Indexed& b) { return a.id < b.id; });
+        std::stable_sort(index.ids.begin(), index.ids.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+        if (kept_ != nullptr) pe_.Keep(dir_.entries, length, &kept_->entries);
+        index.made = true;
+        index_ = &index.ids;
     }
 
     const PeImage& pe_;
     Directory dir_;
+    PeIdIndex* kept_;
+    PeIdIndex own_;
     bool indexed_ = false;
-    std::vector<Indexed> index_;
+    const std::vector<PeIdIndex::Id>* index_ = nullptr;
 };
 
 // The language entry that a resource's language directory offers: language neutral if present,
@@ -294,7 +307,7 @@ bool PeFindGroup(const PeTree& tree, Source& file, GroupRef ref, const GroupUse&
     const Directory &root = tree.root, &groups = tree.groups, &icons = tree.icons;
 
     uint32_t name, target;
-    const size_t index = ref.byId ? IdFinder(pe, groups).Find(ref.value, &target) : ref.value;
+    const size_t index = ref.byId ? IdFinder(pe, groups, &tree.groupIds).Find(ref.value, &target) : ref.value;
     Directory groupLanguages;
     if (index >= groups.count || (!ref.byId && !ReadEntry(pe, groups, index, &name, &target)) ||
         !Descend(pe, target, {root.offset, groups.offset}, &groupLanguages)) {
@@ -307,7 +320,7 @@ bool PeFindGroup(const PeTree& tree, Source& file, GroupRef ref, const GroupUse&
 
     // Each icon's language is chosen once per language directory: the icons of a group may
     // share one.
-    IdFinder iconIds(pe, icons);
+    IdFinder iconIds(pe, icons, &tree.iconIds);
     std::unordered_map<uint32_t, uint32_t> chosenIn;  // language directory offset -> its entry's target
     use(group, [&](uint16_t id) -> Span {
         Directory iconLanguages;

@@ -274,6 +274,36 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
+TEST(Thumbnail, ASizeAboveTheLargestDrawnGetsTheThumbnailOfThatSize) {
+    // At -s 4096 a 32 x 32 icon was drawn 4096 x 4096 (64 MiB of pixels, 149 MB resident at
+    // worst). Above kMaxDrawn the thumbnail is the one of kMaxDrawn, which fits in the size too.
+    ASSERT_EQ(thumbnail::kMaxDrawn, 1024);
+    for (int size : {1025, 2048, thumbnail::kMaxSize}) {
+        SCOPED_TRACE(size);
+        ExpectEncodedZero(Thumbnail("pe32/icons7.dll", size), 32);
+        FileSource file(Fixture("pe32/icons7.dll").c_str());
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(thumbnail::MakeThumbnailPng(file, size, &png));
+        ExpectEncodedZero(ReadPngBytes(png), 32);
+    }
+}
+
+TEST(Thumbnail, AnImageThatManyEntriesNameIsDecodedOncePerCall) {
+    // 1000 entries naming one PNG that fails once its rows are inflated: each was decoded in turn
+    // until the inflate budget ran out. It is decoded once, and the call is not spent.
+    const crafted::Bytes bytes = crafted::IconFileNamingOnce(1000, crafted::FailingPng(64));
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "PNG stream" : "picture");
+        MemorySource file({bytes.data(), bytes.size()});
+        Picture picture;
+        std::vector<uint8_t> png;
+        EXPECT_FALSE(stream ? thumbnail::MakeThumbnailPng(file, 64, &png) : thumbnail::MakeThumbnail(file, 64, &picture));
+        EXPECT_FALSE(file.spent());
+        EXPECT_GT(file.work().bytesInflated, 0u);
+        EXPECT_LE(file.work().bytesInflated, crafted::PngRowBytes(64, 64));
+    }
+}
+
 TEST(Thumbnail, ThePngFileIsWrittenWholeAsANewFileAndNothingElseIsReplaced) {
     morvane_test::ScratchFolder folder("thumbnail");
     const Picture picture = Thumbnail("pe32/mixed.dll", 48);

@@ -13,6 +13,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/shell/icon_readers.h"
+#include "platform/shell/image_ranking.h"
 #include "platform/shell/shell.h"
 #include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/tests/icon_builders.h"
@@ -184,6 +185,64 @@ TEST_F(BoundedWork, DirectoriesOutOfOrderAreWalkedOncePerCall) {
         EXPECT_LE(call.work.bytesRead, 256 * kKiB);
         EXPECT_EQ(PixelsFromMemory(bytes, 7), GetIconImage(call.icon)->pixels);
     }
+}
+
+TEST_F(BoundedWork, AnImageThatManyEntriesNameIsRankedOnceSoItIsTriedOnce) {
+    // 30,000 entries naming one 1024 x 1024 PNG that fails at its end made the PNG save decode it
+    // 30,000 times (90 s). Whoever tries the images in the ranking's order tries it once.
+    const crafted::Bytes bytes = crafted::IconFileNamingOnce(1000, crafted::FailingPng(64));
+    icons::MemorySource file({bytes.data(), bytes.size()});
+    const icons::StoredIcon icon = icons::GroupImages(file, {false, 0});
+    ASSERT_EQ(icon.images.size(), 1000u);
+    icons::DecodedImage decoded;
+    EXPECT_FALSE(icons::DecodeImage(icon.images[0].image, &decoded));
+    for (icons::ImagePolicy policy : {icons::ImagePolicy::Largest, icons::ImagePolicy::AtLeastSize}) {
+        EXPECT_EQ(icons::RankStoredImages(icon, policy, 48), std::vector<size_t>{0});
+    }
+}
+
+// A source of bytes in memory that counts what it is asked to fetch.
+class CountingSource : public icons::Source {
+public:
+    explicit CountingSource(const crafted::Bytes& bytes) : bytes_{bytes.data(), bytes.size()} {}
+    uint64_t Size() const override { return bytes_.size; }
+    uint64_t fetched = 0;
+
+protected:
+    icons::Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>*) override {
+        fetched += length;
+        return bytes_.Sub(offset, length);
+    }
+
+private:
+    icons::Bytes bytes_;
+};
+
+TEST_F(BoundedWork, AnOutOfOrderIconDirectoryIsIndexedOnceForEveryCallOfAContainer) {
+    // Every call over a DLL whose icon ids are stored from the highest down read its whole icon
+    // directory again and sorted it (131,070 groups over 20,000 icons: 51 s). The container's
+    // calls take the index that the first one made, and each is charged as that one was.
+    constexpr uint32_t kIcons = 5000;
+    const crafted::Bytes bytes = crafted::PeFile({.groups = 2, .images = kIcons, .descending = true, .sharedLanguages = 1});
+    CountingSource parse(bytes);
+    icons::IconLayout layout;
+    icons::Recognise(parse, &layout);
+    ASSERT_EQ(layout.format, icons::IconFormat::Pe32);
+    const auto images = [&](icons::Source& call, uint32_t group) {
+        size_t found = 0;
+        icons::PeFindGroup(layout.pe, call, {false, group}, [&](icons::Span at, const icons::ImageLocator& imageOf) {
+            for (const icons::StoredImage& image : icons::ProgramGroupImages(call, at, imageOf, false).images) {
+                found += image.image.size != 0;
+            }
+        });
+        return found;
+    };
+    CountingSource first(bytes), second(bytes);
+    EXPECT_EQ(images(first, 0), kIcons);
+    EXPECT_EQ(images(second, 1), kIcons);
+    EXPECT_EQ(first.work().bytesRead, second.work().bytesRead);
+    EXPECT_EQ(first.work().entriesVisited, second.work().entriesVisited);
+    EXPECT_LE(second.fetched + kIcons * 8, first.fetched);
 }
 
 TEST_F(BoundedWork, TheBudgetsHoldWhateverTheShape) {

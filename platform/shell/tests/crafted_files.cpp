@@ -264,15 +264,25 @@ Bytes PeFileOf(uint32_t groups, const Bytes& image) {
                       image);
 }
 
-Bytes IconFileOf(const Bytes& image) {
-    Bytes f(6 + 16, 0);
+Bytes IconFileOf(const Bytes& image) { return IconFileNamingOnce(1, image); }
+
+Bytes IconFileNamingOnce(uint32_t entries, const Bytes& image) {
+    Bytes f(6 + size_t{entries} * 16, 0);
     Put16(f, 2, 1);
-    Put16(f, 4, 1);
-    PutEntryDescription(f, 6, 32);
-    Put32(f, 6 + 8, static_cast<uint32_t>(image.size()));
-    Put32(f, 6 + 12, static_cast<uint32_t>(f.size()));
+    Put16(f, 4, entries);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t e = 6 + size_t{i} * 16;
+        PutEntryDescription(f, e, 32);
+        Put32(f, e + 8, static_cast<uint32_t>(image.size()));
+        Put32(f, e + 12, static_cast<uint32_t>(f.size()));
+    }
     f.insert(f.end(), image.begin(), image.end());
     return f;
+}
+
+Bytes PeGroupNamingOnce(uint32_t entries, const Bytes& image) {
+    return PeFileWith({.groups = 1, .images = entries, .descending = false, .sharedLanguages = 1, .imageBytes = 0, .spacing = 0},
+                      image);
 }
 
 namespace {
@@ -414,6 +424,12 @@ Bytes PngStream(const PngShape& s) {
                                     stream.begin() + static_cast<std::ptrdiff_t>(at + n)));
     }
     if (s.complete) PutChunk(png, "IEND", {});
+    return png;
+}
+
+Bytes FailingPng(uint32_t side) {
+    Bytes png = PngStream({.width = side, .height = side, .complete = false});
+    png.pop_back();
     return png;
 }
 

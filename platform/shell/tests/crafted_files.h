@@ -55,6 +55,10 @@ Bytes NeFile(const NeShape& shape);
 Bytes PeFileOf(uint32_t groups, const Bytes& image);
 // An icon file of one image, `image`.
 Bytes IconFileOf(const Bytes& image);
+// An icon file, and a 32-bit DLL of one icon group (through ids 1 ... `entries`, all leading to
+// one image), whose `entries` entries all name one image, `image`.
+Bytes IconFileNamingOnce(uint32_t entries, const Bytes& image);
+Bytes PeGroupNamingOnce(uint32_t entries, const Bytes& image);
 
 // A PNG stream of `width` x `height` 8-bit RGBA pixels (PngPixel), or RGB, grey, 16-bit, whose work lies elsewhere
 // than in its picture: before the image data, `texts` compressed text chunks (zTXt and iTXt in
@@ -79,6 +83,9 @@ struct PngShape {
 Bytes PngStream(const PngShape& shape);
 // Appends to `png` a chunk of `type` holding `data`, with its checksum.
 void PutChunk(Bytes& png, const char* type, const Bytes& data);
+// A `side` x `side` PNG (PngStream's) that fails to decode only once its rows have all been
+// inflated: its last chunk cut by one byte.
+Bytes FailingPng(uint32_t side);
 // The pixel (0xAARRGGBB) of PngStream's picture at (x, y).
 uint32_t PngPixel(uint32_t x, uint32_t y);
 // The bytes of the filtered rows of PngStream's RGBA picture: what a decoder needs to inflate.
