@@ -1,37 +1,37 @@
 // Writes the program's icon as PNG files for the desktop's hicolor icon theme, one for each size
 // the theme is looked up at: <folder>/<n>x<n>/apps/morvane.png.
 // Usage: write_program_icon <folder>
-#include <png.h>
-
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "app/startup.h"
+#include "platform/imaging/png/png_write.h"
+#include "platform/imaging/rgba.h"
+#include "platform/rtl/safe_save.h"
 
 namespace {
 
 constexpr int kSides[] = {16, 24, 32, 48, 64, 128, 256};
 
-bool WritePng(const win::IconImage& image, const std::string& path) {
-    // RGBA rows; a pixel the mask marks transparent is fully transparent.
-    std::vector<png_byte> rgba(static_cast<size_t>(image.width) * image.height * 4);
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-        const uint32_t p = image.pixels[i];
-        rgba[i * 4 + 0] = static_cast<png_byte>(p >> 16);
-        rgba[i * 4 + 1] = static_cast<png_byte>(p >> 8);
-        rgba[i * 4 + 2] = static_cast<png_byte>(p);
-        rgba[i * 4 + 3] = image.mask[i] ? 0 : 0xFF;
+// The icon's drawn view as a PNG file, by the program's one RGBA conversion (a pixel the mask
+// marks transparent is fully transparent) and its one PNG writer, saved as every file is.
+bool WritePng(win::IconImage image, const std::string& path) {
+    image.colour = image.pixels;
+    image.andMask = image.mask;
+    image.alphaChannel = false;
+    imaging::Picture picture;
+    std::vector<uint8_t> png;
+    if (!imaging::ToPicture(image, &picture) || !imaging::png::EncodePng(picture, &png)) {
+        std::fprintf(stderr, "%s: the icon could not be encoded\n", path.c_str());
+        return false;
     }
-    png_image out{};
-    out.version = PNG_IMAGE_VERSION;
-    out.width = static_cast<png_uint_32>(image.width);
-    out.height = static_cast<png_uint_32>(image.height);
-    out.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&out, path.c_str(), 0, rgba.data(), 0, nullptr)) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), out.message);
+    rtl::SafeSave file(path);
+    if (!file.Write(png) || file.Commit() != rtl::PlaceResult::Placed) {
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), std::strerror(file.Error()));
         return false;
     }
     return true;
