@@ -114,17 +114,18 @@ std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index) {
 }
 
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size) {
-    win::icons::FileSource file(path.c_str());
-    return StoredIconFileBytes(file, index, kind, size);
+    const win::icons::IconContainer icons(path.c_str());
+    win::icons::IconCall call(icons);
+    return StoredIconFileBytes(call, index, kind, size);
 }
 
-std::vector<uint8_t> StoredIconFileBytes(win::icons::Source& file, uint32_t index, SaveKind kind, int size) {
+std::vector<uint8_t> StoredIconFileBytes(win::icons::IconCall& call, uint32_t index, SaveKind kind, int size) {
     if (kind == SaveKind::Png) {
-        const win::icons::StoredIcon icon = win::icons::GroupImages(file, {false, index});
+        const win::icons::StoredIcon icon = call.Images({false, index});
         imaging::DecodedImage decoded;
         return BestDecoded(icon, size, &decoded) < 0 ? std::vector<uint8_t>{} : PngOf(decoded.image);
     }
-    return OriginalIconFile(win::icons::GroupImages(file, {false, index}, true));
+    return OriginalIconFile(call.Images({false, index}, true));
 }
 
 }  // namespace iconfile

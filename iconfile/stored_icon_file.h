@@ -39,7 +39,7 @@ std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon);
 // tie, the first of those; with `size` above 0, the one whose larger side is nearest `size`
 // (the larger on a tie). Only images that decode count; -1 when none does.
 int PngImageIndex(const win::icons::StoredIcon& icon, int size = 0);
-// The PNG file (8-bit RGBA, written with libpng) of image `index` of `icon` at its own size: a
+// The PNG file (8-bit RGBA, by the imaging layer's one PNG writer) of image `index` of `icon` at its own size: a
 // 32-bit or PNG image's alpha as it is, a bitmap's AND mask as transparency. Empty when the image
 // does not decode.
 std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index);
@@ -49,7 +49,7 @@ std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index);
 // ExtractIconA. Empty when the file has no such icon, or no image of it is there or decodes;
 // EIconTooLarge as OriginalIconFile throws it.
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size = 0);
-// The same, read from `file`, a source for this one call (its budgets are the call's).
-std::vector<uint8_t> StoredIconFileBytes(win::icons::Source& file, uint32_t index, SaveKind kind, int size = 0);
+// The same, read through `call`, one call of a container opened once (its budgets are the call's).
+std::vector<uint8_t> StoredIconFileBytes(win::icons::IconCall& call, uint32_t index, SaveKind kind, int size = 0);
 
 }  // namespace iconfile

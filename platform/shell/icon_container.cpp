@@ -150,14 +150,12 @@ Bytes IconCall::Chosen(GroupRef group) { return ChosenOf(*icons_.layout_, *this,
 HICON IconCall::Icon(GroupRef group) { return IconOf(*icons_.layout_, *this, group); }
 
 StoredIcon GroupImages(Source& file, GroupRef group, bool asStored) {
-    if (auto* call = dynamic_cast<IconCall*>(&file)) return call->Images(group, asStored);
     IconLayout layout;
     Recognise(file, &layout);
     return ImagesOf(layout, file, group, asStored);
 }
 
 HICON ExtractIconFrom(Source& file, UINT index) {
-    if (auto* call = dynamic_cast<IconCall*>(&file)) return call->Extract(index);
     IconLayout layout;
     Recognise(file, &layout);
     return ExtractOf(layout, file, index);

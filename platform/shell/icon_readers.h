@@ -146,16 +146,15 @@ StoredIcon ProgramGroupImages(Source& file, Span group, const ImageLocator& imag
 // The images of an icon or cursor file.
 StoredIcon IconFileImages(Source& file, bool asStored);
 // The icon `group` of a PE, NE, icon or cursor file with every image of it, each read through
-// `file` within the call's budgets, as IconCall::Images gives it. When `file` is an IconCall,
-// its container's layout is taken; else the format is recognised through `file` first. The
-// views stay valid as long as `file`.
+// `file` within the call's budgets, as IconCall::Images gives it, the format recognised through
+// `file` first (a container's call asks IconCall::Images, which has it already). The views stay
+// valid as long as `file`.
 StoredIcon GroupImages(Source& file, GroupRef group, bool asStored = false);
 
 // --- The whole extraction (extract_icon.cpp) ---
 // Makes the icon from the chosen image, scaled to the standard size; 0 when it does not decode.
 HICON MakeIcon(Source& file, Bytes chosen);
-// ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number. When `file` is an
-// IconCall its container's layout is taken, as GroupImages takes it.
+// ExtractIconA on a source: index 0xFFFFFFFF gives the count as a number.
 HICON ExtractIconFrom(Source& file, UINT index);
 // The same on bytes already in memory (the fuzz target and the tests use it).
 HICON ExtractIconFromBytes(Bytes file, UINT index);

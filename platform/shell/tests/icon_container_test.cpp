@@ -204,17 +204,20 @@ TEST(IconContainer, TheHeadersWorkIsChargedToEveryCall) {
 
 // A call handed to the readers that take a source (the saves, ExtractIconFrom) reads through
 // its container, with the same answers as a source of their own.
-TEST(IconContainer, ACallGivenAsASourceReadsThroughItsContainer) {
+TEST(IconContainer, ACallAnswersAsAPlainSourceThatRecognisesTheFileItself) {
+    // A call continues the container's reading of the headers: its images and its account are
+    // those of a source that recognises the file for itself.
     const std::string path = Fixture("pe32/mixed.dll");
     const IconContainer container(path.c_str());
     for (uint32_t g = 0; g < container.Count(); ++g) {
         IconCall call(container);
         FileSource plain(path.c_str());
-        ExpectSameImages(GroupImages(call, {false, g}), GroupImages(plain, {false, g}));
+        ExpectSameImages(call.Images({false, g}), GroupImages(plain, {false, g}));
         ExpectSameWork(call.work(), plain.work());
     }
     IconCall call(container);
-    EXPECT_EQ(ExtractIconFrom(call, 0xFFFFFFFFu), container.Count());
+    FileSource plain(path.c_str());
+    EXPECT_EQ(call.Count(), ExtractIconFrom(plain, 0xFFFFFFFFu));
 }
 
 }  // namespace
