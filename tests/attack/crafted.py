@@ -4,9 +4,9 @@ Each builder returns the file's bytes; the runner writes them into its temporary
 nothing large is ever committed. The layouts are those of platform/shell/tests/crafted_files.cpp
 and tests/fixtures/tools/make_ne.py (which the NE builder reuses).
 """
-import importlib.util
 import os
 import struct
+import sys
 import zlib
 
 RT_ICON, RT_GROUP_ICON = 3, 14
@@ -239,14 +239,13 @@ def pe_one_group_naming(times, image):
 # --- NE, through the fixtures' own tool --------------------------------------------------------
 
 def _make_ne():
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, '..', 'fixtures', 'tools', 'make_ne.py')
-    spec = importlib.util.spec_from_file_location('make_ne', path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    tools = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'fixtures', 'tools')
+    if tools not in sys.path:
+        sys.path.insert(0, tools)
+    import make_ne
     # Names as raw bytes (a str of code points 0 to 255), so a name may hold any byte at all.
-    module.pascal = lambda text: bytes([len(text)]) + text.encode('latin-1')
-    return module
+    make_ne.pascal = lambda text: bytes([len(text)]) + text.encode('latin-1')
+    return make_ne
 
 
 def ne_file(groups, icon_path):

@@ -68,7 +68,7 @@ def command(case, values):
 def run_once(case, w, values, kill_after=None):
     argv = command(case, values)
     env = case.env(dict(os.environ)) if case.env else None
-    user = w.ctx.users.get() if case.user else None
+    user = w.ctx.users.get() if case.user == 'other' or (case.user and os.geteuid() == 0) else None
     # The sanitizer reserves terabytes of address space: no cap there (its heavy rows are skipped).
     memory = None if w.ctx.sanitized else case.memory_cap << 20
     return harness.run(argv, timeout=case.timeout * w.ctx.slowdown, kill_after=kill_after, env=env,
@@ -158,7 +158,7 @@ def main():
                 if ctx.sanitized and case.heavy:
                     raise harness.Skip('slow or bound by memory, which the sanitizer build changes; runs in the normal build')
                 case.setup(w)
-                if case.user:
+                if case.user == 'other' or (case.user and os.geteuid() == 0):
                     ctx.users.get()
                 failures = run_case(case, w)
                 status, why = ('FAIL', [shortened(f) for f in failures]) if failures else ('PASS', [])

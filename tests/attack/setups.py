@@ -95,13 +95,16 @@ def indexes(n):
 
 
 def bad_paths(w):
-    """A link loop, a name of 5000 bytes, and (for another user) a folder that user may not enter."""
+    """A link loop, a name of 5000 bytes, and a folder that a user but root may not enter."""
     os.symlink('loop', os.path.join(w.dir, 'loop'))
     w.values['loop'] = os.path.join(w.dir, 'loop', 'icons7.dll')
     w.values['long'] = os.path.join(w.dir, 'n' * 5000)
-    closed = folder(w, 'closed', 0o700)
+    closed = folder(w, 'closed')
     shutil.copy(os.path.join(w.ctx.fixtures, 'pe32/icons7.dll'), closed)
     w.values['closed'] = os.path.join(closed, 'icons7.dll')
+    # Mode 0: no user but root may enter, not even its owner (when the runner is not root).
+    os.chmod(closed, 0)
+    w.cleanups.append(lambda: os.chmod(closed, 0o700))
     folder(w, 'out', 0o777)
 
 

@@ -17,7 +17,9 @@ class Case:
     expect: str                     # the sound behaviour, in words
     setup: Callable
     checks: List[Callable]
-    user: bool = False              # run as a throwaway user, not root
+    # 'other': run as a throwaway user, apart from root's files; 'nonroot': as any user but root
+    # (the throwaway one when we are root, else ourselves).
+    user: Optional[str] = None
     nofile: Optional[int] = None    # the descriptor limit of the child
     kills: int = 0                  # killed this many times at random moments, checked after each
     prepare: Optional[Callable] = None   # before each run (kills)
@@ -99,15 +101,15 @@ CASES = [
     Case('sticky-rename', 'over root\'s file in a sticky folder the rename is refused: "1 written", exit 0',
          EXTRACT + ['--output', '{out}', '{in}'], 'exit 1, icon000.ico named, root\'s file unchanged, no litter',
          s.sticky_over_others, [c.exit_in(1), c.stderr_says(r'icon000\.ico', 'the name it could not write'),
-                                c.unchanged('old'), c.no_litter()], user=True),
+                                c.unchanged('old'), c.no_litter()], user='other'),
     Case('unreadable-list', 'an input of mode 0000: --list prints nothing, exit 0',
          M + ['--list', '{in}'], 'exit 1, the file named with its cause', s.unreadable,
          [c.exit_in(1), c.stderr_says(r'unreadable\.dll.*(permission|denied)', 'the file and "permission denied"')],
-         user=True),
+         user='nonroot'),
     Case('unreadable-extract', 'an input of mode 0000: --extract "0 written, 0 failed", exit 0',
          EXTRACT + ['--output', '{out}', '{in}'], 'exit 1, the file named with its cause, nothing written',
          s.unreadable, [c.exit_in(1), c.stderr_says(r'unreadable\.dll.*(permission|denied)', 'the file and "permission denied"'),
-                        c.nothing_written()], user=True),
+                        c.nothing_written()], user='nonroot'),
     # 3. Never a partial, wrong or uncorrected file at an output name.
     Case('full-disk', 'on a 2 MB tmpfs a failed icon is left at its name uncorrected; the message is Japanese or "I/O error (28)"',
          EXTRACT + ['--digits', '4', '--output', '{out}', LARGE],
@@ -123,12 +125,12 @@ CASES = [
          EXTRACT + ['--digits', '4', '--output', '{out}', LARGE],
          'after each kill: no litter; every name holds its earlier bytes or the icon\'s',
          s.both(s.fixture('large/large2000.dll'), s.golden_large2000, s.old_or_new),
-         [c.each_equals_reference(), c.no_litter()], nofile=256, kills=20, prepare=s.earlier_files),
+         [c.each_equals_reference(), c.no_litter()], nofile=256, kills=50, prepare=s.earlier_files),
     Case('kill-nofile-8', 'ulimit -n 8, killed over earlier files: up to 253 .~ temporaries left',
          EXTRACT + ['--digits', '4', '--output', '{out}', LARGE],
          'after each kill: no litter; every name holds its earlier bytes or the icon\'s',
          s.both(s.fixture('large/large2000.dll'), s.golden_large2000, s.old_or_new),
-         [c.each_equals_reference(), c.no_litter()], nofile=8, kills=20, prepare=s.earlier_files),
+         [c.each_equals_reference(), c.no_litter()], nofile=8, kills=50, prepare=s.earlier_files),
     Case('kill-thumbnailer', 'a killed thumbnailer leaves .morvane-thumbnail-XXXXXX (6 of 200 kills)',
          T + ['-s', '256', '{in}', '{thumb}'], 'after each kill: nothing but a complete thumb.png in the folder',
          s.both(s.fixture('ico/multi.ico'), s.thumbnail_reference('256')),
@@ -144,10 +146,10 @@ CASES = [
          'exit 1, the cause named', s.bad_paths, NO_CRASH_TOLD + [c.stderr_says(r'too long', 'the name too long')]),
     Case('closed-list', 'a folder the user may not enter: --list dies (exit 134)', M + ['--list', '{closed}'],
          'exit 1, the cause named', s.bad_paths, NO_CRASH_TOLD + [c.stderr_says(r'permission|denied', 'permission denied')],
-         user=True),
+         user='nonroot'),
     Case('closed-extract', 'a folder the user may not enter: --extract dies (exit 134)',
          EXTRACT + ['--output', '{out}', '{closed}'], 'exit 1, the cause named', s.bad_paths,
-         NO_CRASH_TOLD + [c.stderr_says(r'permission|denied', 'permission denied')], user=True),
+         NO_CRASH_TOLD + [c.stderr_says(r'permission|denied', 'permission denied')], user='nonroot'),
     # 4. Bounded work and output.
     Case('ico-1000-entries', 'an icon file whose 1000 entries name one 4 MiB bitmap: std::bad_alloc',
          EXTRACT + ['--format', 'ico', '--output', '{out}', '{in}'],
