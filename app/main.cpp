@@ -1,11 +1,11 @@
 // The program's entry point: the command line first (help, version and unknown options need no
 // display), then real windows drawn by Qt and the start-up sequence.
-#include <QApplication>
 #include <iostream>
 
 #include "app/command_line.h"
 #include "app/desktop_identity.h"
 #include "app/startup.h"
+#include "platform/qt/qt_start.h"
 #include "platform/qt/qt_widget_set.h"
 #include "platform/widgetset/widgetset.h"
 
@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
         // argument meant for the program can change how Qt runs.
         app::QtArguments qtArguments(argv[0]);
         app::NameTheProgramForTheDesktop();
-        QApplication application(qtArguments.argc(), qtArguments.argv());
+        // Without a display this says so in one line and exits 1 (in place of Qt's abort).
+        const auto application = qtws::MakeApplication(qtArguments.argc(), qtArguments.argv(), "morvane");
 
         int exitCode = 0;
         {

@@ -1,9 +1,40 @@
 // The save modes (batch and individual) and the serial-number scroll bars.
 #include "mainwindow/form1.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/rtl/rtl.h"
 
 using namespace vcl;
+
+namespace {
+
+// The extensions (without the dot) of the kinds that write another extension than `kind`.
+std::vector<std::string> OtherKindsExtensions(iconfile::SaveKind kind) {
+    std::vector<std::string> others;
+    for (iconfile::SaveKind other : {iconfile::SaveKind::SixteenColours, iconfile::SaveKind::Original, iconfile::SaveKind::Png}) {
+        const std::string ext = iconfile::ExtensionOf(other) + 1;
+        if (ext != iconfile::ExtensionOf(kind) + 1 && std::find(others.begin(), others.end(), ext) == others.end()) {
+            others.push_back(ext);
+        }
+    }
+    return others;
+}
+
+// `name` with the extension of `kind` in place of another kind's at its end; as it is otherwise.
+std::string WithKindsExtension(const std::string& name, iconfile::SaveKind kind) {
+    for (const std::string& other : OtherKindsExtensions(kind)) {
+        const std::string dotted = "." + other;
+        if (name.size() > dotted.size() && rtl::UpperCase(name.substr(name.size() - dotted.size())) == rtl::UpperCase(dotted)) {
+            return name.substr(0, name.size() - dotted.size()) + iconfile::ExtensionOf(kind);
+        }
+    }
+    return name;
+}
+
+}  // namespace
 
 void TForm1::A2Click(TObject* Sender) {
     A2->SetChecked(true);
@@ -59,6 +90,14 @@ void TForm1::SaveKindClick(TObject* Sender) {
         SaveDialog1->SetFilter("アイコンファイル(*.ico)|*.ico|全てのファイル(*.*)|*.*");
     }
     if (!BatchMode) SaveDialog1->SetDefaultExt(SaveKind == iconfile::SaveKind::Png ? "png" : "ico");
+    // The name of the last save, of another kind, takes this kind's extension; and in individual
+    // mode a name of the original icon or the PNG always ends in the kind's extension, one typed
+    // with another kind's changed to it, so that a PNG never lands in an ".ico" or the original
+    // icon in a ".png". The 16-colour file keeps the Parts' rule: only a name without extension
+    // gets ".ico".
+    SaveDialog1->SetFileName(WithKindsExtension(SaveDialog1->FileName(), SaveKind));
+    SaveDialog1->SetReplacedExts(SaveKind == iconfile::SaveKind::SixteenColours ? std::vector<std::string>{}
+                                                                                : OtherKindsExtensions(SaveKind));
 }
 
 std::string TForm1::FormatSerial(int32_t N) { return iconfile::SerialText(N, DigitCount); }

@@ -82,6 +82,8 @@ grep -qx '\[Thumbnailer Entry\]' "$entry" && grep -qx 'TryExec=morvane-thumbnail
 for type in application/x-ms-dos-executable application/vnd.microsoft.portable-executable application/x-msdownload application/x-dosexec; do
   grep -q "^MimeType=.*$type;" "$entry" || fail "morvane.thumbnailer does not list $type"
 done
+# The thumbnailer writes only a new name or a host's empty file, so an earlier run's goes first.
+rm -f "$out/thumbnail.png"
 env -i "$thumbnailer" -s 128 "$fixtures/pe32/icons7.dll" "$out/thumbnail.png" || fail "the packaged thumbnailer made no thumbnail"
 file -b "$out/thumbnail.png" | grep -q '^PNG image data, 128 x 128' || fail "the thumbnail: $(file -b "$out/thumbnail.png")"
 bash "$e2e/run_open_with.sh" "$root/usr/bin/morvane" "$fixtures" "$out/run"

@@ -40,13 +40,14 @@ bool MakeThumbnail(win::icons::Source& file, int size, Picture* out);
 bool MakeThumbnailPng(win::icons::Source& file, int size, std::vector<uint8_t>* png);
 
 // Writes `picture` as an 8-bit RGBA PNG file at `path`, the stream made whole in memory first.
-// Where `path` names nothing, or anything but an empty regular file, the PNG is written under a
-// fresh name in the same folder and renamed into place once whole, so that nothing is ever
-// written through what stands at `path` (a link is replaced, not followed) and a failure leaves
+// Where `path` names nothing, the PNG is written as a new file in the same folder and given the
+// name once whole, only while the name still holds nothing, so that a failure or a kill leaves
 // nothing behind; it gets the mode of any new file (0666 less the umask). An empty regular file
-// at `path` is the host's own, made for the thumbnail (tumbler reads the thumbnail through its
-// descriptor of that file): the PNG is written into it, and a failure leaves it empty again.
-// An empty string on success, else what failed.
+// of this user's with no other name at `path` is the host's own, made for the thumbnail (tumbler
+// reads the thumbnail through its descriptor of that file): the PNG is written into it, and a
+// failure leaves it empty again. Anything else at `path` (a link, a folder, a device, a pipe, a
+// socket, a file with other names, another user's file, a file with something in it) is
+// refused and left as it is. An empty string on success, else what failed.
 std::string WritePng(const std::string& path, const Picture& picture);
 // Writes the PNG stream `png` at `path` in the same way.
 std::string WritePngStream(const std::string& path, const std::vector<uint8_t>& png);

@@ -1,5 +1,5 @@
-// Writing the thumbnail's PNG file: through the one safe save, or into the empty file that the
-// host made for it.
+// Writing the thumbnail's PNG file: a new file through the one safe save, or into the empty file
+// that the host made for it; nothing else at the output's name is ever written or replaced.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -18,6 +18,7 @@ bool WriteAll(int fd, const std::vector<uint8_t>& bytes) {
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
         if (wrote < 0 && errno == EINTR) continue;
+        if (wrote == 0) errno = ENOSPC;
         if (wrote <= 0) return false;
         done += static_cast<size_t>(wrote);
     }
@@ -32,54 +33,75 @@ std::string Folder(const std::string& path) {
 
 std::string Failed(const char* what, int error) { return std::string(what) + ": " + std::strerror(error); }
 
-// Writes into the empty regular file at `path` that the caller made for the thumbnail, when that
-// is what stands there: opened without following a link and checked to be that very file, still
-// empty. Some hosts (tumbler) make that file and read the thumbnail through their own open
-// descriptor of it, which a file renamed over it would never reach. *handled is false when
-// `path` is something else, which is then replaced as any other name.
-std::string WriteIntoHostsFile(const std::string& path, const std::vector<uint8_t>& png, bool* handled) {
-    *handled = false;
-    struct stat named {};
-    if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_size != 0) return {};
+// What stands at the output's name, when it is not a file that the thumbnail may go into: the
+// words of the refusal; empty for the host's empty file (a regular file of this user's, with no
+// other name, holding nothing).
+std::string NotOurs(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    if (S_ISFIFO(st.st_mode)) return "a named pipe";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    if (st.st_nlink != 1) return "a file with other names (hard links)";
+    if (st.st_uid != geteuid()) return "another user's file";
+    if (st.st_size != 0) return "a file that is not empty";
+    return {};
+}
+
+std::string Refused(const std::string& what) { return "refused: the name holds " + what + ", which is left as it is"; }
+
+// Writes into the empty regular file at `path` that the host made for the thumbnail (tumbler
+// makes one and reads the thumbnail through its own open descriptor of it, which a file renamed
+// over it would never reach). `named` is what lstat found there. The file is opened without
+// following a link and without waiting (a pipe or a device put there since is never waited on),
+// and what was opened is checked once more through the descriptor, so that an entry swapped in
+// after the first look is refused, not written. A thumbnail written in part is taken back: the
+// host finds the empty file it made.
+std::string WriteIntoHostsFile(const std::string& path, const struct stat& named, const std::vector<uint8_t>& png) {
     const int fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return {};
+    if (fd < 0) return Failed("cannot open the host's file", errno);
     struct stat opened {};
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != named.st_dev ||
-        opened.st_ino != named.st_ino || opened.st_size != 0) {
+    if (fstat(fd, &opened) != 0) {
+        const int error = errno;
         close(fd);
-        return {};
+        return Failed("cannot open the host's file", error);
     }
-    *handled = true;
-    const bool written = WriteAll(fd, png);
+    std::string notOurs = NotOurs(opened);
+    if (notOurs.empty() && (opened.st_dev != named.st_dev || opened.st_ino != named.st_ino))
+        notOurs = "another file than was there a moment before";
+    if (!notOurs.empty()) {
+        close(fd);
+        return Refused(notOurs);
+    }
+    if (WriteAll(fd, png)) return close(fd) == 0 ? std::string() : Failed("cannot write the PNG file", errno);
     const int error = errno;
-    // A thumbnail written in part is taken back: the host finds the empty file it made.
-    if (!written) {
-        if (ftruncate(fd, 0) != 0) {
-            // Nothing more can be done: the host checks the PNG as it reads it.
-        }
-        close(fd);
-        return Failed("cannot write the PNG file", error);
+    if (ftruncate(fd, 0) != 0) {
+        // Nothing more can be done: the host checks the PNG as it reads it.
     }
-    return close(fd) == 0 ? std::string() : Failed("cannot write the PNG file", errno);
+    close(fd);
+    return Failed("cannot write the PNG file", error);
 }
 
 }  // namespace
 
 std::string WritePngStream(const std::string& path, const std::vector<uint8_t>& png) {
     if (path.empty() || path.back() == '/') return "no file name";
-    bool handled = false;
-    const std::string intoHosts = WriteIntoHostsFile(path, png, &handled);
-    if (handled) return intoHosts;
+    struct stat named {};
+    if (lstat(path.c_str(), &named) == 0) {
+        const std::string notOurs = NotOurs(named);
+        return notOurs.empty() ? WriteIntoHostsFile(path, named, png) : Refused(notOurs);
+    }
+    if (errno != ENOENT) return Failed("cannot look at the name", errno);
 
+    // A name that holds nothing gets a new file, put there whole, and only while the name still
+    // holds nothing: whatever came there meanwhile stays.
     rtl::SafeSave file(path);
     if (!file.IsOpen()) return Failed(("cannot create a file in " + Folder(path)).c_str(), file.Error());
     if (!file.Write(png)) return Failed("cannot write the PNG file", file.Error());
-    switch (file.Commit()) {
-    case rtl::PlaceResult::Placed: return {};
-    case rtl::PlaceResult::SyncFailed: return Failed("cannot write the PNG file", file.Error());
-    case rtl::PlaceResult::RenameFailed: break;
-    }
-    return Failed("cannot rename the PNG file into place", file.Error());
+    if (file.CommitAsNew() == rtl::PlaceResult::Placed) return {};
+    if (file.Error() == EEXIST) return Refused("an entry that came there while the PNG was written");
+    return Failed("cannot put the PNG file in place", file.Error());
 }
 
 }  // namespace thumbnail

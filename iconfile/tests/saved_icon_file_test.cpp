@@ -187,6 +187,9 @@ TEST_F(SavedIconFileTest, AFileThatCannotBeCreatedNamesItself) {
     DestroyIcon(icon);
 }
 
+// A full disk fails the write: the icon save says so as the platform's stream does, the saves of
+// our own kinds of file (the original icon, the PNG, through WriteFileSafely) that the disk is
+// full. Nothing is left behind.
 TEST_F(SavedIconFileTest, AFullDiskFailsTheWrite) {
     const std::string mountPoint = dir + "/full";
     ASSERT_EQ(::mkdir(mountPoint.c_str(), 0755), 0);
@@ -194,14 +197,27 @@ TEST_F(SavedIconFileTest, AFullDiskFailsTheWrite) {
         GTEST_SKIP() << "needs root to mount a small tmpfs";
     WriteAll(mountPoint + "/filler", std::vector<uint8_t>(4096, 1));
     HICON icon = CreateIconFromImage(StandardColourIcon());
-    try {
-        vcl::WriteIconFile(icon, mountPoint + "/a.ico");
-        ADD_FAILURE() << "no error raised";
-    } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message(), "ストリーム書き込みエラー");
+    const struct {
+        const char* what;
+        void (*save)(HICON, const std::string&);
+        const char* message;
+    } cases[] = {
+        {"the icon save", [](HICON i, const std::string& name) { vcl::WriteIconFile(i, name); }, "ストリーム書き込みエラー"},
+        {"a file of our own kinds",
+         [](HICON, const std::string& name) { vcl::WriteFileSafely(std::vector<uint8_t>(5000, 7), name); },
+         "ディスクがいっぱいです"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.save(icon, mountPoint + "/a.ico");
+            ADD_FAILURE() << "no error raised";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), c.message);
+        }
+        EXPECT_EQ(Listing(mountPoint), std::set<std::string>{"filler"}) << "no file left behind";
     }
     DestroyIcon(icon);
-    EXPECT_EQ(Listing(mountPoint), std::set<std::string>{"filler"}) << "no file left behind";
     ::umount(mountPoint.c_str());
 }
 

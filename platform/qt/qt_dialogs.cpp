@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <algorithm>
 #include <optional>
 
@@ -65,7 +66,10 @@ void SetUp(QFileDialog& dialog, const ws::FileDialogRequest& request, const QStr
     }
     if (!request.defaultExt.empty()) dialog.setDefaultSuffix(QString::fromStdString(request.defaultExt));
     if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
-    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (!request.fileName.empty()) {
+        const std::string name = request.replacedExts.empty() ? request.fileName : ws::SavedFileName(request, request.fileName);
+        dialog.selectFile(QString::fromStdString(name));
+    }
 }
 
 // Qt's file dialog, which opens a typed path of an existing file at once. Qt's own accept takes
@@ -75,9 +79,13 @@ void SetUp(QFileDialog& dialog, const ws::FileDialogRequest& request, const QStr
 // with an empty name box. The name completer, too, may still offer the folder and take Enter for
 // itself. A typed name of an existing file (full, or relative to the dialog's folder) is
 // therefore taken as it stands, whatever the list and the completer show.
+//
+// A Save dialog whose request has replacedExts (our own addition) gives the name it accepts the
+// default extension by ws::SavedFileName, before Qt's own accept, so that the question before a
+// file is replaced asks about the file that will be written.
 class FileDialog : public QFileDialog {
 public:
-    explicit FileDialog(QWidget* parent) : QFileDialog(parent) {}
+    FileDialog(QWidget* parent, const ws::FileDialogRequest& request) : QFileDialog(parent), request_(request) {}
 
     // Call once the dialog's widgets are made: watches Enter in the name box and its completer.
     void WatchTypedNames() {
@@ -93,6 +101,7 @@ public:
 
     void accept() override {
         if (TakeTypedFile()) return;
+        GiveTheDefaultExtension();
         QFileDialog::accept();
     }
 
@@ -131,6 +140,25 @@ private:
         return true;
     }
 
+    // The one name chosen, with the extension that SavedFileName gives it, in the name box in
+    // place of the list's selection (which Qt's accept takes first).
+    void GiveTheDefaultExtension() {
+        if (acceptMode() != QFileDialog::AcceptSave || request_.replacedExts.empty() || !nameEdit_) return;
+        const QStringList chosen = selectedFiles();
+        if (chosen.size() != 1 || QFileInfo(chosen.front()).isDir()) return;
+        const std::string file = QFile::encodeName(chosen.front()).toStdString();
+        const std::string named = ws::SavedFileName(request_, file);
+        if (named == file) return;
+        if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->selectionModel()) {
+            list->selectionModel()->clearSelection();
+        }
+        if (auto* tree = findChild<QAbstractItemView*>(QStringLiteral("treeView")); tree && tree->selectionModel()) {
+            tree->selectionModel()->clearSelection();
+        }
+        nameEdit_->setText(QFile::decodeName(QByteArray::fromStdString(named)));
+    }
+
+    ws::FileDialogRequest request_;
     QLineEdit* nameEdit_ = nullptr;
     QString typedFile_;
 };
@@ -318,8 +346,20 @@ MessageBoxLayout LayOutMessageBox(const QString& text, const QString& title, boo
 }
 
 
+const char* const kNoSettingsFolder = "/dev/null/morvane-keeps-no-settings";
+
+void KeepNoQtSettings() {
+    // Both formats (on Linux the native one is the INI format) and the system scope too, which
+    // QSettings reads after the user's: a history of another session cannot come in from either.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+        for (QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(format, scope, QString::fromLatin1(kNoSettingsFolder));
+        }
+    }
+}
+
 ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request) {
-    FileDialog dialog(QApplication::activeWindow());
+    FileDialog dialog(QApplication::activeWindow(), request);
     QStringList filters;
     for (const ws::FileFilter& f : request.filters) filters << QtNameFilter(f);
     SetUp(dialog, request, filters);

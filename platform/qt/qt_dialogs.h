@@ -30,6 +30,15 @@ MessageBoxLayout LayOutMessageBox(const QString& text, const QString& title, boo
 
 // Qt's own (not the desktop's) file dialog, with the request's filters, folder and name.
 ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request);
+
+// The program keeps no settings, but Qt's dialogs keep theirs: a file dialog reads its last
+// folder, history, view and column widths from QtProject.conf in the user's configuration folder
+// as it opens and writes them back as it closes (through QSettings, whatever the options). Call
+// before the first dialog: Qt's settings then have no file to read or write.
+void KeepNoQtSettings();
+// Where KeepNoQtSettings points every scope of Qt's settings: a folder under /dev/null, which is
+// a device on every Linux system, so that nothing can ever be read there or made there.
+extern const char* const kNoSettingsFolder;
 // A message box laid out by LayOutMessageBox and centred on the screen; returns the 0-based
 // index of the button that closed it. Enter presses the first button, Esc and the close box the
 // last.

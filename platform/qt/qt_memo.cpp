@@ -15,6 +15,7 @@
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_peer.h"
 #include "platform/qt/qt_stdctrls.h"
+#include "platform/qt/qt_text_access.h"
 #include "platform/win/messages.h"
 
 namespace qtws {
@@ -141,9 +142,10 @@ void MemoWidget::scrollContentsBy(int dx, int dy) {
 namespace {
 
 // A memo to a screen reader: text, read-only or editable, whose whole text it reads, with the
-// caret and the selection; none of the editor's inner parts (its viewport, its scroll bars'
-// frames) shows as a control of its own.
-class MemoInterface : public QAccessibleWidget, public QAccessibleTextInterface {
+// caret and the selection, and its characters, words and lines as PlainTextInterface cuts them;
+// none of the editor's inner parts (its viewport, its scroll bars' frames) shows as a control of
+// its own.
+class MemoInterface : public QAccessibleWidget, public PlainTextInterface {
 public:
     explicit MemoInterface(MemoWidget* memo) : QAccessibleWidget(memo, QAccessible::EditableText) {}
     int childCount() const override { return 0; }

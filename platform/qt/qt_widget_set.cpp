@@ -9,6 +9,7 @@
 #include "platform/qt/qt_convert.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_drops.h"
+#include "platform/qt/qt_line_edit_access.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_peer.h"
 
@@ -25,6 +26,11 @@ QtWidgetSet::QtWidgetSet()
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
     QApplication::setFont(PlatformUiFont());
     QApplication::setQuitOnLastWindowClosed(false);
+    // Nothing of the dialogs is kept between runs, nor read from an earlier one.
+    KeepNoQtSettings();
+    // Qt's own line edits (the file dialogs' name boxes) answer a screen reader's text queries
+    // as our memos do.
+    InstallLineEditAccess();
     // Qt's own texts (the file dialogs' labels and buttons, the overwrite question, the standard
     // buttons) in Japanese, from the translation that Qt installs beside itself.
     auto translation = std::make_unique<QTranslator>();

@@ -1,5 +1,5 @@
-// The safe save and the replacement batch: new files made beside their names, unnamed where the
-// file system can, and put in place whole by one link or one rename.
+// The safe save: new files made beside their names, unnamed where the file system can, and put
+// in place whole by one link or one rename.
 #include "platform/rtl/safe_save.h"
 
 #include <algorithm>
@@ -12,13 +12,10 @@
 
 #include "platform/rtl/entries.h"
 #include "platform/rtl/rtl.h"
+#include "platform/rtl/save_steps.h"
 
 namespace rtl {
 namespace {
-
-// A batch puts its waiting files in place each time this many wait: a batch killed midway loses
-// at most this many files' work, and a sync rarely waits on more than their writing.
-constexpr size_t kMostHeld = 256;
 
 bool unnamedFilesAllowed = true;
 
@@ -77,6 +74,10 @@ bool LinkUnnamed(int fd, const std::string& name) {
     return ::linkat(AT_FDCWD, ProcPathOf(fd).c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
+}  // namespace
+
+namespace save_steps {
+
 // Gives the unnamed file `fd` a fresh temporary name beside `name`, for the rename that follows at
 // once. Empty, errno set, when it cannot.
 std::string LinkUnnamedBeside(int fd, const std::string& name) {
@@ -102,7 +103,9 @@ void CloseKeepingErrno(int fd) {
     errno = err;
 }
 
-}  // namespace
+}  // namespace save_steps
+
+using namespace save_steps;
 
 void AllowUnnamedFiles(bool allowed) { unnamedFilesAllowed = allowed; }
 
@@ -255,110 +258,27 @@ PlaceResult SafeSave::Commit() {
     return PlaceResult::Placed;
 }
 
-// Takes over the file of `save` to wait for the sync: an unnamed one keeps its descriptor, now
-// the batch's, a named one waits under its temporary name.
-PlaceResult ReplacementBatch::Hold(SafeSave& save) {
-    if (held_.size() >= kMostHeld && !PutHeldInPlace()) {
-        save.Fail(errno);
-        return PlaceResult::SyncFailed;
+PlaceResult SafeSave::CommitAsNew() {
+    if (fd_ < 0) {
+        if (error_ == 0) error_ = EBADF;
+        return PlaceResult::RenameFailed;
     }
-    Held file{save.temp_, -1, save.name_, save.device_, save.inode_};
-    if (save.temp_.empty()) {
-        file.fd = std::exchange(save.fd_, -1);
+    if (!temp_.empty() && !IsStill(temp_, device_, inode_)) return Refuse(ENOENT);
+    bool placed = temp_.empty() ? LinkUnnamed(fd_, name_)
+                                : ::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, name_.c_str(), RENAME_NOREPLACE) == 0;
+    // Where the file system cannot rename without replacing, a hard link to the temporary does
+    // the same: it fails where the name holds anything.
+    if (!placed && !temp_.empty() && (errno == EINVAL || errno == ENOSYS)) {
+        placed = ::link(temp_.c_str(), name_.c_str()) == 0;
+        if (!placed) return Refuse(errno);
+        // The name holds the file now; the temporary name goes with Discard below.
+        Discard();
+        return PlaceResult::Placed;
     }
-    save.temp_.clear();
-    save.Discard();
-    held_.push_back(std::move(file));
+    if (!placed) return Refuse(errno);
+    temp_.clear();
+    Discard();
     return PlaceResult::Placed;
-}
-
-namespace {
-
-// Opens `path` with `flags` and syncs through it with `sync` (fsync, or syncfs for its whole file
-// system). False, errno set, when either fails.
-bool SyncThrough(const std::string& path, int flags, int (*sync)(int)) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = sync(fd) == 0;
-    CloseKeepingErrno(fd);
-    return synced;
-}
-
-}  // namespace
-
-// Puts every waiting file in place: one sync, then the renames in the order the files were
-// committed, then a sync of their folders so that the renames themselves are on the disk. A
-// rename that fails (the temporary file gone, the folder changed) discards its file and reports
-// nothing. False, errno set, when the sync fails: the waiting files are then discarded, and the
-// files they were to replace stay as they were.
-bool ReplacementBatch::PutHeldInPlace() {
-    if (held_.empty()) return true;
-    std::vector<Held> files = std::move(held_);
-    held_.clear();
-    auto drop = [](Held& file) {
-        if (file.fd >= 0) {
-            CloseKeepingErrno(file.fd);
-            file.fd = -1;
-        } else if (IsStill(file.temp, file.device, file.inode)) {
-            ::unlink(file.temp.c_str());
-        }
-    };
-
-    // A single file by its own sync, several by one sync of each file system they are on
-    // (syncfs), which writes them all in one go.
-    bool synced = true;
-    if (files.size() == 1) {
-        ++syncs_;
-        synced = files[0].fd >= 0 ? ::fsync(files[0].fd) == 0
-                                  : SyncThrough(files[0].temp, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, ::fsync);
-    } else {
-        std::vector<dev_t> done;
-        for (const Held& file : files) {
-            if (std::find(done.begin(), done.end(), file.device) != done.end()) continue;
-            done.push_back(file.device);
-            ++syncs_;
-            synced = file.fd >= 0 ? ::syncfs(file.fd) == 0
-                                  : SyncThrough(entries::FolderOf(file.temp), O_RDONLY | O_DIRECTORY, ::syncfs);
-            if (!synced) break;
-        }
-    }
-    if (!synced) {
-        const int err = errno;
-        for (Held& file : files) drop(file);
-        errno = err;
-        return false;
-    }
-
-    std::vector<std::string> folders;
-    for (Held& file : files) {
-        bool placed;
-        if (file.fd >= 0) {
-            // An unnamed file is linked under a fresh name beside its own only for the rename.
-            const std::string temp = LinkUnnamedBeside(file.fd, file.target);
-            placed = !temp.empty() && ::rename(temp.c_str(), file.target.c_str()) == 0;
-            if (!placed && !temp.empty()) ::unlink(temp.c_str());
-            drop(file);
-        } else {
-            placed = IsStill(file.temp, file.device, file.inode) && ::rename(file.temp.c_str(), file.target.c_str()) == 0;
-            if (!placed) drop(file);
-        }
-        if (!placed) continue;
-        const std::string folder = entries::FolderOf(file.target);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    }
-    for (const std::string& folder : folders) {
-        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) continue;
-        ::fsync(fd);
-        ::close(fd);
-    }
-    return true;
-}
-
-ReplacementBatch::~ReplacementBatch() { PutHeldInPlace(); }
-
-void ReplacementBatch::Finish() {
-    if (!PutHeldInPlace()) throw EInOutError(CloseErrorCode(errno));
 }
 
 }  // namespace rtl

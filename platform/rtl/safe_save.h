@@ -25,6 +25,15 @@ class ReplacementBatch;
 
 enum class PlaceResult { Placed, SyncFailed, RenameFailed };
 
+// A file committed into a ReplacementBatch that did not take its name: the name, the step that
+// failed (SyncFailed: the batch's sync, so that the file never replaced anything; RenameFailed:
+// its rename, or its file was gone) and the system's error (errno) of that step.
+struct NotPlaced {
+    std::string name;
+    PlaceResult failed = PlaceResult::RenameFailed;
+    int error = 0;
+};
+
 // One file on its way to a name. The constructor makes the new file in the folder of `name`:
 // unnamed where the file system can (O_TMPFILE), so that until Commit it has no name at all;
 // otherwise (no unnamed files there, see AllowUnnamedFiles) under a fresh name that nobody can
@@ -71,9 +80,17 @@ public:
     // a rename, never followed, after the file was synced, or, with a batch, the file waits for
     // the batch's sync (and so does every file after it, so that they take their names in the
     // order they were committed). A folder or a read-only file at the name is refused
-    // (RenameFailed, EISDIR or EACCES), also for a file that waits. SyncFailed when the sync
-    // failed (a full disk). On any failure the name keeps what it had and the file is discarded.
+    // (RenameFailed, EISDIR or EACCES), also for a file that waits; so is an entry that this
+    // process may not replace, with the system's error kept (EPERM: another user's entry in a
+    // sticky folder such as /tmp). SyncFailed when the sync failed (a full disk). On any failure
+    // the name keeps what it had and the file is discarded. A file that waits in a batch is not
+    // yet in place: the batch tells which of its files did not take their names (see
+    // ReplacementBatch::FinishReporting).
     PlaceResult Commit();
+    // Gives the file the name only where the name holds nothing: anything there (a file, a
+    // link, a pipe, a folder), also one that came after the save began, is left as it is
+    // (RenameFailed, EEXIST). No batch takes part and no sync is needed.
+    PlaceResult CommitAsNew();
     // Gives up the file: the name keeps what it had. The destructor does the same.
     void Discard();
 
@@ -110,8 +127,16 @@ public:
     ~ReplacementBatch();
     ReplacementBatch(const ReplacementBatch&) = delete;
     ReplacementBatch& operator=(const ReplacementBatch&) = delete;
-    // Puts in place what waits now. A failed sync raises EInOutError (a full disk 101); the
-    // waiting files are then discarded and the files they were to replace stay as they were.
+    // Puts in place what waits now, and gives every file committed into the batch (its Commit
+    // said Placed) that did not take its name, since the batch began or the last Finish, in the
+    // order they were committed: the files whose sync failed (they were discarded, and the files
+    // they were to replace stay as they were) and those whose rename failed (the folder changed,
+    // the file at the name may not be replaced: EPERM in a sticky folder). Those put in place
+    // early (256 waiting, descriptors short) count as well. Every other file is in place.
+    std::vector<NotPlaced> FinishReporting();
+    // FinishReporting, raising for the first file that did not take its name, as a save of its
+    // own would: a failed sync EInOutError (a full disk 101), a refused rename EFCreateError
+    // naming the file. The files before and after it are in place all the same.
     void Finish();
     // The syncs this batch made to bring its waiting files to the disk (each fsync or syncfs
     // counts one; the folders' syncs after the renames are not counted).
@@ -132,6 +157,7 @@ private:
     bool PutHeldInPlace();
 
     std::vector<Held> held_;
+    std::vector<NotPlaced> notPlaced_;
     uint64_t syncs_ = 0;
 };
 

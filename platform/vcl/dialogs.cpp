@@ -40,6 +40,7 @@ bool TOpenDialog::Execute() {
     request.filters = ParseFilter(filter_);
     request.filterIndex = filterIndex_;
     request.defaultExt = defaultExt_;
+    request.replacedExts = replacedExts_;
     request.initialDir = initialDir_;
     request.fileName = fileName_;
     request.allowMultiSelect = options_.Contains(ofAllowMultiSelect);

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/vcl/classes.h"
 
@@ -34,6 +35,10 @@ public:
     void SetTitle(const std::string& Value) { title_ = Value; }
     const std::string& DefaultExt() const { return defaultExt_; }
     void SetDefaultExt(const std::string& Value) { defaultExt_ = Value; }
+    // Our own addition: with these extensions (without the dot) a Save dialog's name always ends
+    // in DefaultExt, one of them at its end replaced (ws::SavedFileName).
+    const std::vector<std::string>& ReplacedExts() const { return replacedExts_; }
+    void SetReplacedExts(const std::vector<std::string>& Value) { replacedExts_ = Value; }
     const std::string& InitialDir() const { return initialDir_; }
     void SetInitialDir(const std::string& Value) { initialDir_ = Value; }
     const std::string& FileName() const { return fileName_; }
@@ -52,6 +57,7 @@ private:
     int32_t filterIndex_ = 1;
     std::string title_;
     std::string defaultExt_;
+    std::vector<std::string> replacedExts_;
     std::string initialDir_;
     std::string fileName_;
     TOpenOptions options_{ofHideReadOnly, ofEnableSizing};

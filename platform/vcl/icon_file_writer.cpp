@@ -112,33 +112,49 @@ std::vector<uint8_t> EncodeIcon(HICON icon) {
     return out;
 }
 
-// Writes the whole file into the save: EFCreateError when the save could not make its file,
-// "ストリーム書き込みエラー" when the writing fails.
-void WriteInto(rtl::SafeSave& file, const std::vector<uint8_t>& bytes) {
-    if (!file.IsOpen()) throw rtl::EFCreateError(file.Name());
-    if (!file.Write(bytes)) throw rtl::Exception(kWriteErrorMessage);
+// How a failed write or sync is told. The icon save tells it as the platform's stream does,
+// "ストリーム書き込みエラー", whatever the cause; the saves of our own kinds of file (the original icon,
+// the PNG) say that the disk is full where it is (101), and fall back on the stream's words for
+// any other cause.
+enum class Telling { AsTheStream, DiskFull };
+
+[[noreturn]] void WriteFailed(const rtl::SafeSave& file, Telling telling) {
+    if (telling == Telling::DiskFull && rtl::CloseErrorCode(file.Error()) == 101) throw rtl::EInOutError(101);
+    throw rtl::Exception(kWriteErrorMessage);
 }
 
-void Commit(rtl::SafeSave& file) {
+// Writes the whole file into the save: EFCreateError when the save could not make its file, a
+// failed write as `telling` says.
+void WriteInto(rtl::SafeSave& file, const std::vector<uint8_t>& bytes, Telling telling) {
+    if (!file.IsOpen()) throw rtl::EFCreateError(file.Name());
+    if (!file.Write(bytes)) WriteFailed(file, telling);
+}
+
+void Commit(rtl::SafeSave& file, Telling telling) {
     switch (file.Commit()) {
     case rtl::PlaceResult::Placed: return;
-    case rtl::PlaceResult::SyncFailed: throw rtl::Exception(kWriteErrorMessage);
+    case rtl::PlaceResult::SyncFailed: WriteFailed(file, telling);
     case rtl::PlaceResult::RenameFailed: throw rtl::EFCreateError(file.Name());
     }
 }
 
+void SaveWhole(const std::vector<uint8_t>& bytes, const std::string& fileName, rtl::ReplacementBatch* batch,
+               Telling telling) {
+    rtl::SafeSave file(fileName, batch);
+    WriteInto(file, bytes, telling);
+    Commit(file, telling);
+}
+
 }  // namespace
 
-void WriteIconFile(HICON icon, rtl::SafeSave& file) { WriteInto(file, EncodeIcon(icon)); }
+void WriteIconFile(HICON icon, rtl::SafeSave& file) { WriteInto(file, EncodeIcon(icon), Telling::AsTheStream); }
 
 void WriteIconFile(HICON icon, const std::string& fileName, rtl::ReplacementBatch* batch) {
-    WriteFileSafely(EncodeIcon(icon), fileName, batch);
+    SaveWhole(EncodeIcon(icon), fileName, batch, Telling::AsTheStream);
 }
 
 void WriteFileSafely(const std::vector<uint8_t>& bytes, const std::string& fileName, rtl::ReplacementBatch* batch) {
-    rtl::SafeSave file(fileName, batch);
-    WriteInto(file, bytes);
-    Commit(file);
+    SaveWhole(bytes, fileName, batch, Telling::DiskFull);
 }
 
 }  // namespace vcl

@@ -33,7 +33,9 @@ void WriteIconFile(win::HICON icon, rtl::SafeSave& file);
 void WriteIconFile(win::HICON icon, const std::string& fileName, rtl::ReplacementBatch* batch = nullptr);
 
 // Writes `bytes` to `fileName` with the same safety as WriteIconFile: a new rtl::SafeSave,
-// committed once complete; EFCreateError or "ストリーム書き込みエラー" as there.
+// committed once complete; EFCreateError as there. A full disk (no space, a quota reached, a file
+// too large) raises EInOutError(101) "ディスクがいっぱいです"; any other failed write or sync
+// "ストリーム書き込みエラー".
 void WriteFileSafely(const std::vector<uint8_t>& bytes, const std::string& fileName,
                      rtl::ReplacementBatch* batch = nullptr);
 

@@ -62,12 +62,8 @@ FileDialogResult HeadlessWidgetSet::RunFileDialog(const FileDialogRequest& reque
     if (dialogAnswers_.empty()) return FileDialogResult{};
     FileDialogResult answer = std::move(dialogAnswers_.front());
     dialogAnswers_.pop_front();
-    if (answer.accepted && !request.defaultExt.empty()) {
-        for (std::string& file : answer.files) {
-            size_t slash = file.find_last_of('/');
-            std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-            if (base.find('.') == std::string::npos) file += "." + request.defaultExt;
-        }
+    if (answer.accepted) {
+        for (std::string& file : answer.files) file = SavedFileName(request, file);
     }
     return answer;
 }

@@ -150,6 +150,9 @@ struct FileDialogRequest {
     std::vector<FileFilter> filters;
     int32_t filterIndex = 1;       // 1-based
     std::string defaultExt;        // without the dot; added to a name typed without extension
+    // Our own addition, for a Save dialog of one kind of file among others: with these (the other
+    // kinds' extensions, without the dot) the name always ends in defaultExt. See SavedFileName.
+    std::vector<std::string> replacedExts;
     std::string initialDir;
     std::string fileName;
     bool allowMultiSelect = false;
@@ -166,6 +169,12 @@ struct FileDialogResult {
     int32_t filterIndex = 1;
     bool readOnlyChecked = false;
 };
+
+// The name that a dialog of `request` takes for the chosen `file`, by its default extension: a
+// name without extension gets it. With replacedExts (our own addition) the name always ends in
+// it: one ending in one of replacedExts has that replaced, and any other gets it added. The case
+// of an extension does not matter.
+std::string SavedFileName(const FileDialogRequest& request, const std::string& file);
 
 class WidgetSet {
 public:

@@ -59,14 +59,15 @@ def name(node):
     return node.get_name() or ""
 
 
-def main_window(pid):
+def main_window(pid, caption=CAPTION):
+    """The window of process pid titled caption (the main window unless another is named)."""
     def find():
         desktop = Atspi.get_desktop(0)
         for app in children(desktop):
             if app is None or app.get_process_id() != pid:
                 continue
             for window in children(app):
-                if window is not None and name(window) == CAPTION:
+                if window is not None and name(window) == caption:
                     return window
         return None
 

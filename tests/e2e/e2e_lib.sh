@@ -236,13 +236,22 @@ expect_screen() {
 # that has the focus when the dialog opens (the file name), then presses Return until the dialog
 # has gone: the first press may only close the list of name completions.
 answer_file_dialog() {
+  focus_file_dialog "$1" "$2"
+  xdotool type --delay 10 "$3"
+  close_file_dialog "$1" "$2" "$4"
+}
+# The dialog titled $1 ($2: part of the title) with the keyboard focus, in $found.
+focus_file_dialog() {
   wait_until 15 find_window "$1" "$2" || fail "no dialog titled '$1'"
-  local dialog="$found" i
+  local dialog="$found"
   timeout 10 xdotool windowfocus --sync "$dialog" || fail "cannot focus the dialog '$1'"
   wait_until 10 dialog_has_focus "$dialog" || fail "the dialog '$1' did not take the keyboard focus"
   sleep 0.2  # Qt sets the focus on the name field as the window becomes active
-  xdotool type --delay 10 "$3"
-  shot "$4"
+}
+# A screenshot named $3, then Return until the dialog titled $1 ($2: part of the title) has gone.
+close_file_dialog() {
+  local i
+  shot "$3"
   for i in 1 2 3 4 5; do
     xdotool key Return
     wait_until 5 window_gone "$1" "$2" && return 0

@@ -13,6 +13,8 @@
 #      file 2 is written, index i as batch<(i + 5) mod 100, two digits>.ico, so the last four
 #      wrap round to batch00 ... batch03 and no batch04.ico exists.
 #   8. File > Exit: exit code 0.
+#   9. The run's own home and configuration folder (HOME, XDG_CONFIG_HOME), empty at the start, is
+#      empty still: the program keeps no settings, and neither do Qt's dialogs.
 #
 # What is shown is checked on the screen at fixed points of the board: the colour of an icon's
 # body tells which icon a slot shows (the fixtures paint icon i with standard colour
@@ -34,6 +36,10 @@ prepare_artefacts
 require_tools Xvfb xdotool xdpyinfo import convert od cmp
 
 start_xvfb
+# A home and a configuration folder of the run's own, empty, in the private folder.
+export HOME="$private_dir/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+mkdir -m 0700 "$HOME" "$XDG_CONFIG_HOME"
 start_program "$program"
 
 # Client-area points of the board. Slot k's icon covers x 24 + 48 (k mod 10) .. + 31 and
@@ -142,6 +148,12 @@ note_step "files-checked"
 
 # 9. File > Exit ends the program with exit code 0.
 exit_from_menu
+
+# 10. Nothing written under the configuration folder (Qt's file dialog, left to itself, keeps
+#     its last folder and history in QtProject.conf there).
+written=$(cd "$XDG_CONFIG_HOME" && find . -mindepth 1 | sort | tr '\n' ' ')
+[ -z "$written" ] || fail "the program or its dialogs wrote into the configuration folder: $written"
+note_step "configuration folder empty; the home holds: $(cd "$HOME" && find . -mindepth 1 -maxdepth 2 | sort | tr '\n' ' ')"
 echo "PASS: opened 3 files, stepped to file 2, page 2, black board, saved icon 73 singly and 99 icons" \
   "as batch05 ... batch99, batch00 ... batch03 (766 bytes, corrected header, right icon each, no \$ file);" \
-  "exit code 0; screenshots in $out"
+  "exit code 0; nothing in the configuration folder; screenshots in $out"

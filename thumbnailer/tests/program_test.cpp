@@ -4,7 +4,6 @@
 // environment: no HOME, no DISPLAY, no PATH.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,43 +18,12 @@
 #include "tests/support/child_process.h"
 #include "tests/support/png_size.h"
 #include "tests/support/scratch_folder.h"
+#include "thumbnailer/tests/run_thumbnailer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Fixture(const std::string& name) { return std::string(MORVANE_FIXTURES_DIR) + "/" + name; }
-
-// How a run ended: its exit status, or -signal when a signal ended it, or -1000 when it did not
-// end within the time allowed (it is then killed).
-int RunThumbnailer(const std::vector<std::string>& args, int seconds = 120) {
-    std::vector<char*> argv;
-    std::string program = MORVANE_THUMBNAILER;
-    argv.push_back(program.data());
-    std::vector<std::string> copies = args;
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The sanitizers' options are all that the child gets of an environment.
-    std::vector<std::string> env;
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* v = getenv(name)) env.push_back(std::string(name) + "=" + v);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) return -2000;
-    int status = 0;
-    if (!morvane_test::WaitForChildUntil(pid, seconds, &status)) return -1000;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using namespace thumbnailer_test;
 
 void Write(const std::string& path, const crafted::Bytes& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

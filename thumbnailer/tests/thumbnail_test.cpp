@@ -274,14 +274,11 @@ std::vector<std::string> Names(const std::string& folder) {
     return names;
 }
 
-TEST(Thumbnail, ThePngFileIsWrittenWholeUnderAFreshNameAndRenamedIntoPlace) {
+TEST(Thumbnail, ThePngFileIsWrittenWholeAsANewFileAndNothingElseIsReplaced) {
     morvane_test::ScratchFolder folder("thumbnail");
     const Picture picture = Thumbnail("pe32/mixed.dll", 48);
     const std::string out = folder.path() + "/out.png";
-    // A link at the output name is replaced, not followed; the file gets 0666 less the umask.
-    const std::string target = folder.path() + "/target";
-    { std::FILE* f = std::fopen(target.c_str(), "w"); std::fputs("keep", f); std::fclose(f); }
-    ASSERT_EQ(symlink(target.c_str(), out.c_str()), 0);
+    // A name that holds nothing gets a new file with 0666 less the umask.
     const mode_t old = umask(027);
     EXPECT_EQ(thumbnail::WritePng(out, picture), "");
     umask(old);
@@ -289,12 +286,18 @@ TEST(Thumbnail, ThePngFileIsWrittenWholeUnderAFreshNameAndRenamedIntoPlace) {
     ASSERT_EQ(lstat(out.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 0777, 0640u);
-    EXPECT_EQ(std::filesystem::file_size(target), 4u);
     const Picture back = ReadPng(out);
     EXPECT_EQ(back.width, picture.width);
     EXPECT_EQ(back.height, picture.height);
     EXPECT_EQ(back.rgba, picture.rgba);
-    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"out.png", "target"}));
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"out.png"}));
+    // A link at the output name is neither followed nor replaced.
+    const std::string target = folder.path() + "/target", link = folder.path() + "/link.png";
+    { std::FILE* f = std::fopen(target.c_str(), "w"); std::fputs("keep", f); std::fclose(f); }
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    EXPECT_NE(thumbnail::WritePng(link, picture), "");
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
     // A name whose folder is a file, or that names a folder: nothing is written anywhere.
     EXPECT_NE(thumbnail::WritePng(target + "/x.png", picture), "");
     const std::string sub = folder.path() + "/sub";
@@ -302,11 +305,11 @@ TEST(Thumbnail, ThePngFileIsWrittenWholeUnderAFreshNameAndRenamedIntoPlace) {
     std::filesystem::create_directory(sub + "/taken.png");
     EXPECT_NE(thumbnail::WritePng(sub + "/taken.png", picture), "");
     EXPECT_EQ(Names(sub), (std::vector<std::string>{"taken.png"}));
-    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"out.png", "sub", "target"}));
-    // A file already there with something in it is replaced whole, not written into.
+    EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"link.png", "out.png", "sub", "target"}));
+    // A file already there with something in it is no host's: it keeps its bytes.
     const Picture small = Thumbnail("pe32/icons7.dll", 32);
-    EXPECT_EQ(thumbnail::WritePng(out, small), "");
-    EXPECT_EQ(ReadPng(out).rgba, small.rgba);
+    EXPECT_NE(thumbnail::WritePng(out, small), "");
+    EXPECT_EQ(ReadPng(out).rgba, picture.rgba);
 }
 
 TEST(Thumbnail, AnEmptyFileThatTheHostMadeIsWrittenIntoSoThatItsDescriptorSeesThePng) {
@@ -327,13 +330,13 @@ TEST(Thumbnail, AnEmptyFileThatTheHostMadeIsWrittenIntoSoThatItsDescriptorSeesTh
     std::fclose(host);
     EXPECT_EQ(ReadPng(out).rgba, picture.rgba);
     EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"tumbler-1234567.png"});
-    // A link to an empty file is not the host's file: it is replaced, and its target stays empty.
+    // A link to an empty file is not the host's file: it is refused, and its target stays empty.
     const std::string empty = folder.path() + "/empty", link = folder.path() + "/link.png";
     std::fclose(std::fopen(empty.c_str(), "w"));
     ASSERT_EQ(symlink(empty.c_str(), link.c_str()), 0);
-    EXPECT_EQ(thumbnail::WritePng(link, picture), "");
+    EXPECT_NE(thumbnail::WritePng(link, picture), "");
     EXPECT_EQ(std::filesystem::file_size(empty), 0u);
-    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 }  // namespace

@@ -239,6 +239,82 @@ TEST_F(QtDialogsTest, SaveAddsTheDefaultExtensionAndAsksBeforeReplacing) {
     }
 }
 
+// Our own addition: a Save dialog for one kind among others (replacedExts) always names a file
+// of the kind: the name it opens with, a name typed with another kind's extension or none, and
+// a file of another kind picked in the list get the kind's extension, before the question about
+// replacing a file, which asks about the file that will be written.
+TEST_F(QtDialogsTest, SaveOfOneKindNamesAFileOfThatKind) {
+    std::ofstream(Path("kept.png").toStdString()) << "x";
+    struct Case {
+        const char* typed;  // nullptr: a.ico picked in the list
+        const char* shown;  // the name box as the dialog opens
+        bool expectQuestion;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"new", "old.png", false, "new.png"},
+        {"a.ico", "old.png", false, "a.png"},    // a.ico exists, a.png does not: no question
+        {"A.ICO", "old.png", false, "A.png"},
+        {"kept.ico", "old.png", true, "kept.png"},  // the question is about kept.png
+        {"new.txt", "old.png", false, "new.txt.png"},
+        {"new.PNG", "old.png", false, "new.PNG"},
+        {nullptr, "old.png", false, "a.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed ? c.typed : "a.ico picked");
+        ws::FileDialogRequest request;
+        request.kind = ws::FileDialogKind::Save;
+        request.filters = {{"PNG画像(*.png)", "*.png"}, {"全てのファイル(*.*)", "*.*"}};
+        request.filterIndex = 2;
+        request.defaultExt = "png";
+        request.replacedExts = {"ico"};
+        request.initialDir = dir.path().toStdString();
+        request.fileName = Path("old.ico").toStdString();
+        request.overwritePrompt = true;
+        bool asked = false;
+        bool typed = false;
+        QString question, shown;
+        ModalDriver driver([&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                asked = true;
+                question = box->text();
+                box->button(QMessageBox::Yes)->click();
+                return false;
+            }
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            if (!dialog || typed) return false;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (c.typed) {
+                shown = name->text();
+                name->setText(QString::fromUtf8(c.typed));
+            } else {
+                if (!testing::ListedFiles(dialog).contains(QStringLiteral("a.ico"))) return false;
+                shown = name->text();
+                auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+                for (int i = 0; i < list->model()->rowCount(list->rootIndex()); ++i) {
+                    const QModelIndex index = list->model()->index(i, 0, list->rootIndex());
+                    if (index.data().toString() == QLatin1String("a.ico")) {
+                        list->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                    }
+                }
+            }
+            typed = true;
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return false;  // on, to answer a question that comes
+        });
+        const ws::FileDialogResult result = set.RunFileDialog(request);
+        EXPECT_FALSE(driver.timedOut);
+        EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        EXPECT_EQ(asked, c.expectQuestion);
+        if (c.expectQuestion) {
+            EXPECT_TRUE(question.contains(QString::fromUtf8(c.result))) << question.toStdString();
+        }
+        ASSERT_TRUE(result.accepted);
+        EXPECT_EQ(result.files, std::vector<std::string>{Path(c.result).toStdString()});
+    }
+}
+
 // A full path typed into the name box and Enter open that file at once, also while the list has
 // not caught up with the typing: when the folder's contents are still being read, the row left
 // selected is the folder that the typing passed through, and Qt's own dialog went into that
@@ -330,9 +406,8 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
         big.seekp(849000 - 1);
         big.put('\0');
     }
-    // Qt keeps the columns' widths of the last dialog in its settings: this dialog opens with none.
-    const QString settings = qEnvironmentVariable("XDG_CONFIG_HOME", QDir::homePath() + QStringLiteral("/.config"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    // Qt would keep the columns' widths of the last dialog in its settings; the widget set keeps
+    // none (KeepNoQtSettings), so this dialog opens with the widths it gives them.
     struct Column {
         int section, wanted;
         QString heading;
@@ -363,7 +438,6 @@ TEST_F(QtDialogsTest, DetailViewShowsItsHeadingsAndValuesWhole) {
         return true;
     });
     set.RunFileDialog(OpenRequest(dir.path()));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings);
     EXPECT_FALSE(open.timedOut);
     ASSERT_EQ(columns.size(), 3u);
     for (const Column& c : columns) {

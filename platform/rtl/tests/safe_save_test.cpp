@@ -152,6 +152,25 @@ TEST_P(SafeSaveTest, TheSaveReadsBackItsOwnFileWhateverTakesTheName) {
     }
 }
 
+// A commit as a new file takes only a name that holds nothing, also when the entry came there
+// while the file was written: whatever stands there stays, and nothing is left beside it.
+TEST_P(SafeSaveTest, ACommitAsNewLeavesWhatCameToTheNameMeanwhile) {
+    for (const EntryCase& c : kEntries) {
+        SCOPED_TRACE(c.what);
+        const std::string name = Path("out.png");
+        SafeSave save = morvane_test::SaveOf(name, std::string("new"));
+        Plant(c.entry, name);
+        EXPECT_EQ(save.CommitAsNew(), c.entry == Entry::None ? PlaceResult::Placed : PlaceResult::RenameFailed);
+        EXPECT_EQ(save.Error(), c.entry == Entry::None ? 0 : EEXIST);
+        if (c.entry == Entry::None || c.entry == Entry::File) {
+            EXPECT_EQ(ReadAll(name), c.entry == Entry::None ? "new" : "old");
+        }
+        EXPECT_EQ(Temporaries(), 0);
+        ExpectTargetsUntouched();
+        fs::remove(name);
+    }
+}
+
 // A named temporary that is no longer the save's file (removed, or another file put under its
 // name) is never moved into place.
 TEST_P(SafeSaveTest, ATemporaryNameTakenOverIsNotPutInPlace) {
