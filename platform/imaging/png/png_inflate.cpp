@@ -9,9 +9,9 @@
 //   than the rows, the image is taken as it is (libpng warns of "too much image data") and none
 //   of that data is inflated; otherwise the stream must end there, in IDAT chunks, with its
 //   Adler-32 right. A stream cut short of its end (its checksum missing or cut) or a wrong
-//   checksum refuses the image. (libpng reads the checksum in the step after the last row too,
-//   and refuses it there; where the checksum lies in a later chunk than that step reaches, it
-//   only warns. The rule here is one: the checksum counts wherever it lies.)
+//   checksum refuses the image. (libpng refuses a wrong checksum that it reads with the last
+//   row's data, as where both lie in one chunk; one that it reads only after the rows, from a
+//   later chunk, it merely warns of. The rule here is one: the checksum counts wherever it lies.)
 // - IDAT chunks after the stream's end are not read, nor is anything after them.
 // - Small chunks are copied together and inflated in one go, since every call of the inflater
 //   costs far more than copying a few bytes. Such a run of chunks ends before the first whose
