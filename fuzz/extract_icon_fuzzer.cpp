@@ -3,9 +3,10 @@
 // count), takes each icon's bitmaps and converts them to 4 and 1 bits, and releases everything;
 // any handle left over is a leak and stops the run. The bytes are also written to a real file
 // and read through the file reader of ExtractIconA, which must agree with the reader of memory
-// in its result and in the work it does (bytes read, entries examined, bytes inflated). In this
-// build the PNG decoder ignores chunk checksums, so that mutated chunks reach it; the dictionary
-// (extract_icon_fuzzer.dict) gives the mutator the PNG chunk names. That file is anonymous
+// in its result and in the work it does (bytes read, entries examined, bytes inflated). The PNG
+// decoder checks every checksum as in the program; the mutator (checksum_mutator.cpp) puts them
+// right after each mutation, so that mutated chunks reach it, and the dictionary gives it the
+// PNG chunk names and the icon formats' tokens (png.dict, icon.dict). That file is anonymous
 // (memfd_create), reached through /proc/self/fd: it has no name in any folder that another
 // user could plant a link at or read.
 #include <cstddef>

@@ -28,13 +28,13 @@ run_packages=(
 # factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session of its own),
 # the benchmarks (Google Benchmark, libspng to compare with, Debian's
 # exe-thumbnailer from icoextract-thumbnailer and icoextract for the command line) and the
-# fuzzers (clang's libFuzzer).
+# fuzzers (clang's libFuzzer; time for the CPU time of their runs).
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   qt6-qpa-plugins
   xvfb xauth xdotool x11-utils imagemagick
-  icoutils nsis qemu-user strace
+  icoutils nsis qemu-user strace time
   dbus-daemon at-spi2-core python3-gi gir1.2-atspi-2.0
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
   bubblewrap python3-seccomp gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler

@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Runs every libFuzzer target of a fuzz build for the given number of seconds each (default
-# 600), seeded with the fixture files and with the hostile shapes of the tests (many overlapping
-# images that claim megabytes, groups of tens of thousands of images, directories out of order),
-# made to fit the largest input (default 262144 bytes; 4194304 lets those shapes be their full
-# size). New inputs go to a working corpus under the build directory, one per input size;
-# crashes are written to <builddir>/fuzz-artifacts/.
+# 600), one after another, each with the given number of worker processes (default 1; more run
+# in libFuzzer's fork mode, sharing one corpus), seeded with the fixture files and with the
+# hostile shapes of the tests (many overlapping images that claim megabytes, groups of tens of
+# thousands of images, directories out of order), made to fit the largest input (default 262144
+# bytes; 4194304 lets those shapes be their full size). Every target mutates with the mutator of
+# fuzz/checksum_mutator.cpp, which puts the PNG checksums right, and with the dictionary that the
+# build made for it. New inputs go to a working corpus under the build directory, one per input
+# size; crashes are written to <builddir>/fuzz-artifacts/. Each target's last line says the CPU
+# time that it and its workers took.
 #
-# Usage: scripts/run-fuzzers.sh <builddir> [seconds] [max_len]
+# Usage: scripts/run-fuzzers.sh <builddir> [seconds] [max_len] [workers]
 set -euo pipefail
 
-build=${1:?usage: run-fuzzers.sh <builddir> [seconds] [max_len]}
+build=${1:?usage: run-fuzzers.sh <builddir> [seconds] [max_len] [workers]}
 seconds=${2:-600}
 max_len=${3:-262144}
+workers=${4:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
 seeds="$root/tests/fixtures"
 
@@ -53,16 +58,25 @@ for target in "${targets[@]}"; do
     status=1
     continue
   fi
-  # A target's dictionary, when it has one, lies beside its source as <name>.dict.
-  dict=()
-  if [ -f "$root/fuzz/$name.dict" ]; then dict=(-dict="$root/fuzz/$name.dict"); fi
-  echo "== $name for ${seconds}s"
+  # Every target has a dictionary, made by the build beside it (fuzz/CMakeLists.txt).
+  if [ ! -f "$build/fuzz/$name.dict" ]; then
+    echo "run-fuzzers: $name has no dictionary $build/fuzz/$name.dict" >&2
+    status=1
+    continue
+  fi
+  parallel=()
+  [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
+  echo "== $name for ${seconds}s, $workers worker(s)"
   # Inputs may take the whole max_len from the start (libFuzzer otherwise grows its limit slowly
   # from the largest seed, and a short run never reaches the larger sizes).
-  if ! "$target" "$corpus" "${dict[@]}" -max_total_time="$seconds" -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 \
+  times="$build/fuzz-artifacts/$name.cpu"
+  if ! /usr/bin/time -f '%U %S' -o "$times" "$target" "$corpus" -dict="$build/fuzz/$name.dict" "${parallel[@]}" \
+        -max_total_time="$seconds" -max_len="$max_len" -len_control=0 -rss_limit_mb=2048 \
         -timeout=10 -print_final_stats=1 -artifact_prefix="$artifacts/$name-"; then
     echo "run-fuzzers: $name found a problem; see $artifacts" >&2
     status=1
   fi
+  read -r user system < <(tail -1 "$times") || true
+  echo "== $name: CPU time ${user:-?} s user, ${system:-?} s system; corpus $(find "$corpus" -type f | wc -l) files"
 done
 exit $status

@@ -24,6 +24,10 @@ declare -A left_out=(
   # program's descriptor only after the system call has made the file, so "b" exists afterwards:
   # a difference of the tool's descriptor handling, not a memory error.
   [rtl_files_test]="-RtlFiles.TooManyOpenFiles"
+  # The same with the safe save: every descriptor taken, a save must fail with EMFILE and leave
+  # no temporary; under memcheck the open has made the temporary (named, or the named fallback
+  # of an unnamed one) before the tool refuses its descriptor.
+  [rtl_safe_save_test]="-*/SafeSaveTest.DescriptorsRunningShortPutTheWaitingFilesInPlaceEarly/*"
 )
 
 # How memcheck runs the unit tests. Two tests do what the tool itself misreads:

@@ -83,6 +83,49 @@ def each_equals_reference(key='out'):
     return check
 
 
+def each_equals_reference_but_one_replacing(key='out'):
+    """each_equals_reference, over earlier files: a name that already holds a file is replaced by
+    linking the new file under a fresh ".~" name and renaming it over the old one. No system call
+    replaces a name with a file that has none, so a kill between those two calls can leave that
+    one complete new file under its ".~" name. At most one such entry, holding the new bytes of
+    an icon, is allowed; anything else is a failure as in each_equals_reference."""
+    plain = each_equals_reference(key)
+
+    def check(w, o):
+        folder = w.values[key]
+        temps = [n for n in listing(folder) if n.startswith('.~')]
+        wrong = []
+        if len(temps) > 1:
+            wrong.append('%d .~ temporaries left, not at most one: %s' % (len(temps), ', '.join(temps[:5])))
+        elif temps:
+            left = read(os.path.join(folder, temps[0]))
+            icons = [n for n in listing(folder) if not n.startswith('.~')]
+            news = set()
+            for name in icons:
+                expected = w.reference(name)
+                if expected is not None:
+                    news.add(expected[-1] if isinstance(expected, tuple) else expected)
+            if left not in news:
+                wrong.append('%s holds no icon\'s new bytes (%d bytes)' % (temps[0], len(left)))
+        hidden = set(temps)
+        saved_reference = w.reference
+        w.reference = lambda name: b'' if name in hidden else saved_reference(name)
+        try:
+            found = plain(w, o)
+        finally:
+            w.reference = saved_reference
+        return wrong + [f for f in found if not any(t in f for t in hidden)]
+    return check
+
+
+def no_litter_but_the_replacing_temporary(key='out'):
+    """no_litter, but for the one ".~" entry that each_equals_reference_but_one_replacing allows."""
+    def check(w, o):
+        left = [n for n in litter(w.values[key]) if not n.startswith('.~')]
+        return ['litter in %s: %s' % (key, ', '.join(left[:5]))] if left else []
+    return check
+
+
 def summary_truthful(key='out'):
     """The summary's "N written" is the number of files in the folder."""
     def check(w, o):
@@ -164,10 +207,12 @@ def rss_within(mib):
     return check
 
 
-def outputs_within_input(key='out'):
-    """No file written is larger than the input file: an icon stores each image once."""
+def outputs_within_input(key='out', entries=0):
+    """No file written is larger than the input file: an icon stores each image once. An icon
+    file's directory entry takes 16 bytes where a program's icon group takes 14, so an icon of
+    `entries` entries from a program may take 2 bytes more for each."""
     def check(w, o):
-        limit = os.path.getsize(w.values['in'])
+        limit = os.path.getsize(w.values['in']) + 2 * entries
         total = sum(os.path.getsize(os.path.join(w.values[key], n)) for n in listing(w.values[key]))
         return [] if total <= limit else ['%d bytes written from an input of %d' % (total, limit)]
     return check

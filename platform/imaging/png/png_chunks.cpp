@@ -2,7 +2,8 @@
 // header, the palette and the transparency chunk, and any other critical chunk or chunk whose
 // name is not four letters (which are refused). Every other ancillary chunk (text, compressed
 // text, colour profiles, anything unknown) is stepped over by its length: never inflated, kept
-// or even checksummed. The walk ends at the first IDAT chunk's header.
+// or even checksummed: libpng drops an ancillary chunk whose checksum is wrong, with a warning,
+// and these are dropped anyway. The walk ends at the first IDAT chunk's header.
 //
 // What libpng (1.6) makes of the needed chunks is the rule, and libpng is the tests' oracle:
 // - a damaged, misplaced or repeated header, a palette before the header or repeated, a palette
@@ -146,16 +147,8 @@ bool TakeChunk(Bytes image, uint64_t at, uint32_t type, uint32_t width, uint32_t
 }  // namespace
 
 bool ChecksumRight(Bytes image, uint64_t at) {
-#ifdef MORVANE_FUZZ_BUILD
-    // A fuzzer's mutations would otherwise end at the first checksum, and here the chunks'
-    // contents are what is under test (libpng is told the same in that build).
-    (void)image;
-    (void)at;
-    return true;
-#else
     const uint32_t length = image.U32BigEndian(at);
     return crc32_gzip_refl(0, image.data + at + 4, uint64_t{length} + 4) == image.U32BigEndian(at + 8 + length);
-#endif
 }
 
 uint64_t ReadFormat(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* f) {

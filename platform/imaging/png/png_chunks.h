@@ -18,8 +18,8 @@ constexpr uint32_t ChunkType(const char (&name)[5]) {
 }
 constexpr uint32_t kIdat = ChunkType("IDAT");
 
-// Whether the checksum of the chunk at `at`, which lies whole inside `image`, is right (in the
-// fuzz build, always: a fuzzer's mutations would otherwise end at the first checksum).
+// Whether the checksum of the chunk at `at`, which lies whole inside `image`, is right. (The
+// fuzz build checks it too: its mutator puts the checksums right after each mutation.)
 bool ChecksumRight(Bytes image, uint64_t at);
 
 // Reads the format of `image`, whose header gives `width` x `height`, from its chunks up to the

@@ -140,9 +140,6 @@ uint64_t ReadFormatWithLibpng(Bytes image, uint32_t width, uint32_t height, Budg
     png_set_chunk_malloc_max(png, kMaxChunkBytes);
     png_set_chunk_cache_max(png, 1);  // 1: no chunk is kept
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-#ifdef MORVANE_FUZZ_BUILD
-    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-#endif
     png_set_progressive_read_fn(png, &reading, OnInfo, OnRow, OnEnd);
     auto feed = [&](uint64_t offset, uint64_t length) {
         png_process_data(png, info, const_cast<png_bytep>(image.data + offset), static_cast<size_t>(length));

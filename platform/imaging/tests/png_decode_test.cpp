@@ -1,7 +1,7 @@
 // The PNG decoder against libpng's own reader, pixel for pixel: every colour type, depth and
 // interlacing; every filter on every row; random valid streams with a filter drawn for each row
-// and the image data cut anywhere. And the image data's chunks: which checksums count, and the
-// decodes that icons sharing one image share.
+// and the image data cut anywhere. And the image data's chunks: every checksum counts, the zlib
+// stream's Adler-32 too, as libpng counts them; and the decodes that icons sharing one image share.
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -149,32 +149,127 @@ std::vector<size_t> IdatChunks(const Bytes& png) {
     return found;
 }
 
-TEST(PngDecode, OneByteChunksCountTheirChecksumsUntilTheLastRow) {
-    // 64 x 64 RGBA in one-byte IDAT chunks: the zlib stream's last four bytes (its checksum)
-    // come after the last row, and so do their chunks' checksums. A chunk before the rows end
-    // with its checksum wrong is refused, wherever it falls among the chunks copied together.
-    const Bytes png = crafted::PngStream({.width = 64, .height = 64, .idatBytes = 1});
-    const std::vector<size_t> chunks = IdatChunks(png);
-    ASSERT_GT(chunks.size(), 1000u);
-    // Rows handed to a sink that keeps nothing: the decode says what a whole decode says.
-    auto decodes = [](const Bytes& bytes) {
-        imaging::DecodedImage image, checked;
-        const bool whole = imaging::DecodePngImage({bytes.data(), bytes.size()}, &image) && image.image.colour == ReadWithLibpng(Bytes(bytes));
-        imaging::DiscardRows nothing;
-        EXPECT_EQ(imaging::DecodeImage({bytes.data(), bytes.size()}, &checked, {.format = imaging::PixelFormat::kRgbaRows, .sink = &nothing}),
-                  whole);
-        return whole;
-    };
-    EXPECT_TRUE(decodes(png));
-    for (size_t back = 1; back <= 4; ++back) {
-        Bytes damaged = png;
-        damaged[chunks[chunks.size() - back] + 12] ^= 0x5A;  // the checksum of a chunk of the stream's checksum
-        EXPECT_TRUE(decodes(damaged)) << back;
+uint32_t BigEndianAt(const Bytes& b, size_t at) {
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+// The joined data of a PNG's IDAT chunks: its zlib stream.
+Bytes StreamOf(const Bytes& png) {
+    Bytes stream;
+    for (size_t at : IdatChunks(png)) {
+        stream.insert(stream.end(), png.begin() + static_cast<std::ptrdiff_t>(at + 8),
+                      png.begin() + static_cast<std::ptrdiff_t>(at + 8 + BigEndianAt(png, at)));
     }
-    for (size_t at : {size_t{0}, size_t{1}, size_t{2}, size_t{100}, chunks.size() / 2, chunks.size() - 40}) {
-        Bytes damaged = png;
-        damaged[chunks[at] + 12] ^= 0x5A;
-        EXPECT_FALSE(decodes(damaged)) << "chunk " << at;
+    return stream;
+}
+// `png`'s signature and header, then `stream` in IDAT chunks of `chunkBytes` (the last one the
+// rest), then `tail` (the end chunk unless told otherwise); every checksum right.
+Bytes Rebuilt(const Bytes& png, const Bytes& stream, size_t chunkBytes, const Bytes& tail = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}) {
+    Bytes out(png.begin(), png.begin() + 33);
+    for (size_t at = 0; at < stream.size(); at += chunkBytes) {
+        crafted::PutChunk(out, "IDAT", Bytes(stream.begin() + static_cast<std::ptrdiff_t>(at),
+                                             stream.begin() + static_cast<std::ptrdiff_t>(std::min(stream.size(), at + chunkBytes))));
+    }
+    out.insert(out.end(), tail.begin(), tail.end());
+    return out;
+}
+// `png` with the checksum of its chunk at `at` made wrong.
+Bytes WrongChecksum(Bytes png, size_t at) {
+    png.at(at + 8 + BigEndianAt(png, at)) ^= 0x5A;
+    return png;
+}
+// `png` with `chunk` put in before the chunk at `at`.
+Bytes WithChunkAt(Bytes png, size_t at, const Bytes& chunk) {
+    png.insert(png.begin() + static_cast<std::ptrdiff_t>(at), chunk.begin(), chunk.end());
+    return png;
+}
+Bytes ChunkOf(const char* type, const Bytes& data, bool wrongChecksum) {
+    Bytes chunk;
+    crafted::PutChunk(chunk, type, data);
+    if (wrongChecksum) chunk.back() ^= 0x5A;
+    return chunk;
+}
+
+TEST(PngDecode, ChunkChecksumsAndTheAdler32CountAsLibpngCountsThem) {
+    // Every chunk's checksum and the zlib stream's Adler-32, damaged one at a time and put right
+    // everywhere else, in a 64 x 64 RGBA image of noise (16 KiB of rows that do not compress)
+    // whose stream lies in three IDAT chunks. The answer is libpng's simplified reader's, the one
+    // a program that shows the image uses: a wrong checksum on a critical chunk (the header, any
+    // IDAT chunk, the last too) refuses the image, one on an ancillary chunk drops that chunk, and
+    // a stream cut short of its Adler-32 or with a wrong one refuses it. Where the picture is
+    // given, it is libpng's pixel for pixel, and rows handed on one by one get the same answer.
+    const Bytes png = crafted::PngStream({.width = 64, .height = 64, .idatBytes = 6000, .noise = true});
+    const std::vector<size_t> chunks = IdatChunks(png);
+    ASSERT_EQ(chunks.size(), 3u);
+    const Bytes stream = StreamOf(png);
+    const size_t iend = png.size() - 12;
+    Bytes wrongAdler = stream;
+    wrongAdler[wrongAdler.size() - 2] ^= 0x10;
+    const Bytes cutAdler(stream.begin(), stream.end() - 4), halfAdler(stream.begin(), stream.end() - 2);
+    Bytes extra = stream;
+    extra.insert(extra.end(), {0, 0, 0});
+    const Bytes trailing = crafted::PngStream({.width = 64, .height = 64, .trailingBytes = 4096, .noise = true});
+    // Where libpng does not refuse what the decoder does: how libpng itself shows that the
+    // checksum is wrong there.
+    enum class Libpng { kSame, kWarnsOfTheAdler32, kRefusesAtTheEnd };
+    const struct {
+        const char* what;
+        Bytes png;
+        bool picture;
+        Libpng libpng = Libpng::kSame;
+    } cases[] = {
+        {"every checksum right", png, true},
+        {"the same stream in one chunk", Rebuilt(png, stream, stream.size()), true},
+        {"the same in one-byte chunks", Rebuilt(png, stream, 1), true},
+        {"a wrong checksum on the header", WrongChecksum(png, 8), false},
+        {"on the first IDAT chunk", WrongChecksum(png, chunks[0]), false},
+        {"on the middle IDAT chunk", WrongChecksum(png, chunks[1]), false},
+        {"on the last IDAT chunk", WrongChecksum(png, chunks[2]), false},
+        {"on the only IDAT chunk", WrongChecksum(Rebuilt(png, stream, stream.size()), 33), false},
+        {"on a text chunk before the image data", WithChunkAt(png, 33, ChunkOf("tEXt", {'a', 0, 'b'}, true)), true},
+        {"on an unknown ancillary chunk before it", WithChunkAt(png, 33, ChunkOf("prVt", {1, 2, 3}, true)), true},
+        {"on a gamma chunk before it", WithChunkAt(png, 33, ChunkOf("gAMA", {0, 0, 0xB1, 0x8F}, true)), true},
+        {"on the end chunk, which neither reads", WrongChecksum(png, iend), true},
+        {"on an IDAT chunk after the stream's end", WithChunkAt(png, iend, ChunkOf("IDAT", {1, 2}, true)), true},
+        {"a wrong Adler-32", Rebuilt(png, wrongAdler, 6000), false},
+        {"a wrong Adler-32, the stream in one chunk", Rebuilt(png, wrongAdler, wrongAdler.size()), false},
+        {"the Adler-32 cut off", Rebuilt(png, cutAdler, 6000), false},
+        {"half the Adler-32 cut off", Rebuilt(png, halfAdler, 6000), false},
+        {"the Adler-32 cut off and no end chunk", Rebuilt(png, cutAdler, 6000, {}), false},
+        {"bytes after the stream's end in its chunk", Rebuilt(png, extra, 6000), true},
+        {"more data than the rows before the stream's end", trailing, true},
+        {"a wrong Adler-32 in an IDAT chunk of its own", Rebuilt(png, wrongAdler, wrongAdler.size() - 4), false,
+         Libpng::kWarnsOfTheAdler32},
+        {"a wrong Adler-32 split over two chunks", Rebuilt(png, wrongAdler, wrongAdler.size() - 2), false,
+         Libpng::kWarnsOfTheAdler32},
+        {"one-byte chunks, a wrong checksum on the Adler-32's last",
+         [&] {
+             const Bytes ones = Rebuilt(png, stream, 1);
+             return WrongChecksum(ones, IdatChunks(ones).back());
+         }(),
+         false, Libpng::kRefusesAtTheEnd},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imaging::DecodedImage image, rows;
+        const bool picture = imaging::DecodePngImage({c.png.data(), c.png.size()}, &image);
+        EXPECT_EQ(picture, c.picture);
+        imaging::DiscardRows nothing;
+        EXPECT_EQ(imaging::DecodeImage({c.png.data(), c.png.size()}, &rows,
+                                       {.format = imaging::PixelFormat::kRgbaRows, .sink = &nothing}),
+                  picture);
+        if (picture) EXPECT_EQ(image.image.colour, ReadWithLibpng(c.png));
+        const LibpngVerdict libpng = JudgeWithLibpng(c.png);
+        switch (c.libpng) {
+        case Libpng::kSame: EXPECT_EQ(libpng.picture, picture) << libpng.warning; break;
+        case Libpng::kWarnsOfTheAdler32:
+            // Read after the last row's step, the checksum is a "benign error": a warning.
+            EXPECT_EQ(libpng.warning, "IDAT: incorrect data check");
+            break;
+        case Libpng::kRefusesAtTheEnd:
+            // The simplified reader stops a step after the last row; read on to the end, it refuses.
+            EXPECT_TRUE(libpng.refusedAtTheEnd);
+            break;
+        }
     }
 }
 

@@ -83,19 +83,21 @@ Bytes EncodeWithLibpng(const PngFormat& f, uint32_t width, uint32_t height, bool
     return out;
 }
 
-std::vector<uint32_t> ReadWithLibpng(const Bytes& bytes) {
+namespace {
+
+// libpng's sequential reader over the whole stream, expanded to 8-bit RGBA; with `toTheEnd`, on
+// through its end chunk (png_read_end). False where libpng refuses the stream.
+bool ReadClassic(const Bytes& bytes, bool toTheEnd, std::vector<png_byte>* rgba) {
     struct Reader {
         const Bytes* bytes;
         size_t at = 0;
     } reader{&bytes};
-    std::vector<uint32_t> argb;
-    std::vector<png_byte> rgba;
     std::vector<png_bytep> rows;
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_read_struct(&png, &info, nullptr);
-        return {};
+        return false;
     }
     png_set_read_fn(png, &reader, [](png_structp p, png_bytep out, png_size_t length) {
         auto* r = static_cast<Reader*>(png_get_io_ptr(p));
@@ -112,16 +114,41 @@ std::vector<uint32_t> ReadWithLibpng(const Bytes& bytes) {
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
     const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
-    rgba.resize(size_t{width} * height * 4);
-    for (uint32_t y = 0; y < height; ++y) rows.push_back(rgba.data() + size_t{y} * width * 4);
+    rgba->resize(size_t{width} * height * 4);
+    for (uint32_t y = 0; y < height; ++y) rows.push_back(rgba->data() + size_t{y} * width * 4);
     png_read_image(png, rows.data());
+    if (toTheEnd) png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint32_t> ReadWithLibpng(const Bytes& bytes) {
+    std::vector<png_byte> rgba;
+    if (!ReadClassic(bytes, false, &rgba)) return {};
+    std::vector<uint32_t> argb;
     for (size_t i = 0; i < rgba.size(); i += 4) {
         argb.push_back(uint32_t{rgba[i + 3]} << 24 | uint32_t{rgba[i]} << 16 | uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
     }
     return argb;
 }
 
+LibpngVerdict JudgeWithLibpng(const Bytes& bytes) {
+    LibpngVerdict verdict;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()) != 0) {
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+        verdict.picture = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+        if (verdict.picture && (image.warning_or_error & PNG_IMAGE_WARNING) != 0) verdict.warning = image.message;
+    }
+    png_image_free(&image);
+    std::vector<png_byte> rgba;
+    verdict.refusedAtTheEnd = !ReadClassic(bytes, true, &rgba);
+    return verdict;
+}
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace png_samples {
@@ -23,6 +24,16 @@ Bytes EncodeWithLibpng(const PngFormat& f, uint32_t width, uint32_t height, bool
 // libpng's sequential reader over the whole stream, expanded to 8-bit RGBA (the high byte of
 // 16-bit samples); colours as 0xAARRGGBB, or nothing when libpng refuses the stream.
 std::vector<uint32_t> ReadWithLibpng(const Bytes& bytes);
+
+// What libpng's simplified reader makes of a whole stream, as a program that shows the image
+// would use it: whether it gave the picture, and what it warned of (its last message, or empty).
+// And whether libpng's classic reader, read on to the end chunk (png_read_end), refuses it.
+struct LibpngVerdict {
+    bool picture = false;
+    std::string warning;
+    bool refusedAtTheEnd = false;
+};
+LibpngVerdict JudgeWithLibpng(const Bytes& bytes);
 
 // A valid PNG of random samples: every row of every pass under a filter drawn at random, the
 // zlib stream cut into IDAT chunks of random lengths (from one byte on, or one chunk when

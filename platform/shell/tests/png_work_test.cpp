@@ -123,34 +123,39 @@ size_t IendOf(const crafted::Bytes& png) { return png.size() - 12; }
 
 TEST_F(PngWork, CompressedDataAfterTheLastRowIsNeverInflated) {
     // The picture is its rows. Whatever the stream holds after them was inflated to its end
-    // (64 MiB here, a GiB in a 1 MB file); now nothing after the last row counts. The platform
-    // shows such a picture when its stream ends well; where the stream lacks its end or its
-    // checksum is wrong, it shows none, which only inflating all that follows the rows could
-    // find out: here the picture is shown.
+    // (64 MiB here, a GiB in a 1 MB file); now nothing after the last row is inflated: more data
+    // than the rows is taken as it is, as libpng takes it. Where the stream ends after the rows,
+    // it must end whole with its checksum and its chunk's checksum right, as libpng has them:
+    // otherwise no picture.
     const uint64_t rows = crafted::PngRowBytes(32, 32);
     const struct {
         const char* what;
         crafted::Bytes png;
+        bool shown = true;
     } cases[] = {
         {"64 MiB of zeros after the rows, in IDAT chunks of 64 KiB", crafted::PngStream({.trailingBytes = 64 * kMiB})},
         {"the same in IDAT chunks of 1 KiB", crafted::PngStream({.trailingBytes = 64 * kMiB, .idatBytes = 1024})},
         {"the same in one IDAT chunk", crafted::PngStream({.trailingBytes = 64 * kMiB, .idatBytes = 1 << 20})},
         {"the same, the stream without its end and no IEND",
          crafted::PngStream({.trailingBytes = 64 * kMiB, .complete = false})},
-        {"nothing after the rows, the stream without its end and no IEND", crafted::PngStream({.complete = false})},
-        {"the stream's checksum wrong", Damaged([](crafted::Bytes& b) { b.at(IendOf(b) - 5) ^= 0xFF; })},
-        {"the IDAT chunk's checksum wrong (the platform shows it)",
-         Damaged([](crafted::Bytes& b) { b.at(IendOf(b) - 1) ^= 0xFF; })},
+        {"nothing after the rows, the stream without its end and no IEND", crafted::PngStream({.complete = false}),
+         false},
+        {"the stream's checksum wrong", Damaged([](crafted::Bytes& b) { b.at(IendOf(b) - 5) ^= 0xFF; }), false},
+        {"the IDAT chunk's checksum wrong", Damaged([](crafted::Bytes& b) { b.at(IendOf(b) - 1) ^= 0xFF; }), false},
         {"no IEND (the platform shows it)", Damaged([](crafted::Bytes& b) { b.resize(IendOf(b)); })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Call call(crafted::IconFileOf(c.png));
-        ExpectPicture(call.icon);
+        if (c.shown) {
+            ExpectPicture(call.icon);
+        } else {
+            EXPECT_EQ(call.icon, 0u);
+        }
         EXPECT_EQ(call.work.bytesInflated, rows);
         // The rows, and at most what the inflater decodes ahead into its own buffer (64 KiB and
         // a little) before it stops for want of room to put it.
-        EXPECT_GE(call.inflated, rows);
+        if (c.shown) EXPECT_GE(call.inflated, rows);
         EXPECT_LE(call.inflated, rows + kInflaterAhead);
     }
 }
