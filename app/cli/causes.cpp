@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "iconfile/stored_icon_file.h"
+
 namespace cli {
 
 std::string SystemCause(int error) {
@@ -26,6 +28,8 @@ std::string EnglishCause(const rtl::Exception& e) {
         }
     }
     if (dynamic_cast<const rtl::EFCreateError*>(&e) != nullptr) return "the file could not be created";
+    // The save's own limit already says, in English, what was too large.
+    if (dynamic_cast<const iconfile::EIconTooLarge*>(&e) != nullptr) return e.Message();
     if (e.Message() == rtl::kInvalidIconMessage) return "not a valid icon image";
     if (e.Message() == rtl::kInvalidBitmapMessage) return "not a valid bitmap image";
     return "failed";

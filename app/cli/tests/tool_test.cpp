@@ -23,6 +23,7 @@
 
 #include "app/cli/tests/tool_run.h"
 #include "iconfile/stored_icon_file.h"
+#include "platform/shell/tests/crafted_files.h"
 #include "platform/shell/shell.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
@@ -256,6 +257,30 @@ TEST(Tool, FailuresAreNamedOnceEachWithTheirCauseInEnglish) {
         EXPECT_TRUE(std::all_of(run.err.begin(), run.err.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
             << run.err;
     }
+}
+
+TEST(Tool, AnIconTooLargeToSaveIsNamedWithItsLimit) {
+    // Two entries naming different parts of one 8 MiB image, which the call reads once: the icon
+    // file would hold 16 MiB. The save refuses it before allocating, and the command line says
+    // why in the save's own words rather than a bare "failed".
+    constexpr uint32_t kImage = 8u << 20;
+    crafted::Bytes ico = crafted::IconFileNamingOnce(2, crafted::Bytes(kImage, 0));
+    const uint32_t second = 6 + 16 + 12;  // the second entry's offset, and its size before it
+    const uint32_t offset = ico[second] | ico[second + 1] << 8 | ico[second + 2] << 16 | ico[second + 3] << 24;
+    for (int k = 0; k < 4; ++k) {
+        ico[second + k] = static_cast<uint8_t>((offset + 4096) >> (8 * k));
+        ico[second - 4 + k] = static_cast<uint8_t>((kImage - 4096) >> (8 * k));
+    }
+    morvane_test::ScratchFolder folder{"icon-tool-large"};
+    const std::string input = folder.path() + "/overlap.ico";
+    std::ofstream(input, std::ios::binary).write(reinterpret_cast<const char*>(ico.data()), static_cast<std::streamsize>(ico.size()));
+    const std::string out = folder.path() + "/out";
+    fs::create_directory(out);
+    const ToolRun run = Tool({"-x", "-f", "ico", "-o", out, input});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(": icon 0: " + out + "/icon000.ico: the icon is too large to save (over 13 MiB)\n"), std::string::npos)
+        << run.err;
+    EXPECT_TRUE(Listing(out).empty());
 }
 
 // A file of mode 0000, read by an ordinary user (nobody, when the test runs as root): named with

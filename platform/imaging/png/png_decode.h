@@ -1,5 +1,6 @@
-// The PNG decoder's entry: the chunks before the image data read by libpng, the image data
-// inflated, unfiltered and expanded here, and the rows scaled as they come.
+// The PNG decoder's entry: the chunks before the image data read by our own header reader
+// (png_chunks), the image data inflated, unfiltered and expanded here, and the rows scaled as
+// they come.
 #pragma once
 #include <cstdint>
 
