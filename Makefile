@@ -41,11 +41,13 @@ build-asan:
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DMORVANE_SANITIZE=ON -DMORVANE_SIMD=OFF -DMORVANE_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 
+# Each run ends with the list of every skipped test and its reason (ctest's own summary leaves
+# out the GoogleTest cases that skip inside a passing program).
 test-normal: build
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS); status=$$?; scripts/list-skips.py $(BUILD); exit $$status
 
 test-asan: build-asan
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -LE no-sanitizer
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS) -LE no-sanitizer; status=$$?; scripts/list-skips.py $(ASAN_BUILD); exit $$status
 
 # CPack's DEB generator (cmake/Packaging.cmake) in the build folder; the package is copied here.
 deb: build
