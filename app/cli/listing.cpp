@@ -1,15 +1,16 @@
 #include "app/cli/listing.h"
 
+#include <algorithm>
 #include <ostream>
 
 #include "app/cli/text_data.h"
 
 namespace cli {
 
-std::string ListFile(const std::string& path, bool storedBytes, ListingPrinter& printer) {
+std::string ListFile(const std::string& path, bool storedBytes, bool mainOnly, ListingPrinter& printer) {
     InputFile file(path);
     printer.BeginFile(path);
-    const uint32_t count = file.Count();
+    const uint32_t count = mainOnly ? std::min<uint32_t>(file.Count(), 1) : file.Count();
     IconListing listing;
     for (uint32_t index = 0; index < count; ++index) {
         InputFile::Icon icon = file.Describe(index, storedBytes);

@@ -33,8 +33,9 @@ public:
 
 // Reads the listing of the file at `path` into `printer`: every icon, in the order and count the
 // window shows; with `storedBytes`, each image's stored size too (the JSON gives it, the text
-// does not). Why the file could not be read, in English; empty when it could.
-std::string ListFile(const std::string& path, bool storedBytes, ListingPrinter& printer);
+// does not); with `mainOnly`, icon 0 alone, the one Windows shows for the file. Why the file
+// could not be read, in English; empty when it could.
+std::string ListFile(const std::string& path, bool storedBytes, bool mainOnly, ListingPrinter& printer);
 
 // One line per icon, its fields separated by tabs: the file, the index, the group's name or id
 // ("-" for none), then for each image "WxH B-bit KIND". Names and paths are escaped for the
@@ -54,10 +55,11 @@ private:
 // nlohmann-json: {"file", "index", "group" (null, {"id": N} or {"name": TEXT}), "images":
 // [{"width", "height", "bits", "kind", "bytes"}]}. The output is always well-formed UTF-8: a
 // name or path that is not has each stray byte as U+FFFD in its text and, beside it, its exact
-// bytes in hexadecimal ("file_hex", "name_hex").
+// bytes in hexadecimal ("file_hex", "name_hex"). With `lines` (--json-lines), the same objects
+// each on a line of its own, with no array around them.
 class JsonListingPrinter : public ListingPrinter {
 public:
-    explicit JsonListingPrinter(std::ostream& out);
+    explicit JsonListingPrinter(std::ostream& out, bool lines = false);
     ~JsonListingPrinter() override;
     void BeginFile(const std::string& path) override;
     void Print(const IconListing& icon) override;
@@ -67,6 +69,7 @@ private:
     struct FileObject;
     std::ostream& out_;
     std::unique_ptr<FileObject> file_;
+    bool lines_ = false;
     bool first_ = true;
 };
 

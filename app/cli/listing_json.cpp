@@ -61,7 +61,8 @@ struct JsonListingPrinter::FileObject {
     std::string line;
 };
 
-JsonListingPrinter::JsonListingPrinter(std::ostream& out) : out_(out), file_(std::make_unique<FileObject>()) {}
+JsonListingPrinter::JsonListingPrinter(std::ostream& out, bool lines)
+    : out_(out), file_(std::make_unique<FileObject>()), lines_(lines) {}
 JsonListingPrinter::~JsonListingPrinter() = default;
 
 void JsonListingPrinter::BeginFile(const std::string& path) {
@@ -79,12 +80,20 @@ void JsonListingPrinter::Print(const IconListing& icon) {
     members.end()[-2].second = GroupValue(icon.group);
     members.end()[-1].second = ImagesValue(icon.images);
     std::string& line = file_->line;
-    line = first_ ? "[\n  " : ",\n  ";
-    line += file_->object.dump();
+    if (lines_) {
+        line.clear();
+        line += file_->object.dump();
+        line += '\n';
+    } else {
+        line = first_ ? "[\n  " : ",\n  ";
+        line += file_->object.dump();
+    }
     out_ << line;
     first_ = false;
 }
 
-void JsonListingPrinter::Finish() { out_ << (first_ ? "[]\n" : "\n]\n"); }
+void JsonListingPrinter::Finish() {
+    if (!lines_) out_ << (first_ ? "[]\n" : "\n]\n");
+}
 
 }  // namespace cli

@@ -16,6 +16,7 @@
 #include "app/cli/causes.h"
 #include "app/cli/extract_summary.h"
 #include "app/cli/icon_reading.h"
+#include "app/cli/inputs.h"
 #include "app/cli/listing.h"
 #include "app/cli/output_file.h"
 #include "app/cli/text_data.h"
@@ -31,18 +32,23 @@ std::string About(const std::string& path) { return "morvane: " + EscapedForTerm
 
 int List(const ToolOptions& o, std::ostream& out, std::ostream& err) {
     std::unique_ptr<ListingPrinter> printer;
-    if (o.json) {
-        printer = std::make_unique<JsonListingPrinter>(out);
+    if (o.json || o.jsonLines) {
+        printer = std::make_unique<JsonListingPrinter>(out, o.jsonLines);
     } else {
         printer = std::make_unique<TextListingPrinter>(out);
     }
     int status = 0;
-    for (const std::string& path : o.files) {
-        const std::string problem = ListFile(path, o.json, *printer);
+    Inputs inputs(o);
+    Input input;
+    while (inputs.Next(&input)) {
+        const std::string problem =
+            input.problem.empty() ? ListFile(input.path, o.json || o.jsonLines, o.mainOnly, *printer) : input.problem;
         if (!problem.empty()) {
-            err << About(path) << problem << "\n";
+            err << About(input.path) << problem << "\n";
             status = 1;
         }
+        // A map step's output goes on as each file is read.
+        if (o.jsonLines) out.flush();
     }
     printer->Finish();
     return status;
@@ -83,7 +89,9 @@ std::string OutputFolderProblem(const std::string& folder) {
 // The icons of one input that a run writes: those asked for that the file has.
 std::vector<uint32_t> IconsToWrite(const ToolOptions& o, uint32_t count) {
     std::vector<uint32_t> indexes;
-    if (o.indexes.empty()) {
+    if (o.mainOnly) {
+        if (count > 0) indexes.push_back(0);
+    } else if (o.indexes.empty()) {
         for (uint32_t i = 0; i < count; ++i) indexes.push_back(i);
     } else {
         for (uint32_t i : o.indexes) {
@@ -170,6 +178,25 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
         err << "morvane: " << EscapedForTerminal(o.output) << ": " << folderProblem << "; nothing written\n";
         return 1;
     }
+    // The names are settled over every input before anything is written, so the inputs are
+    // gathered first (their paths only); those already known to be unreadable are named after.
+    std::vector<std::string> files;
+    std::vector<bool> walked;
+    std::vector<std::pair<std::string, std::string>> unreadable;
+    {
+        Inputs inputs(o);
+        Input input;
+        while (inputs.Next(&input)) {
+            if (!input.problem.empty()) {
+                unreadable.emplace_back(std::move(input.path), std::move(input.problem));
+                continue;
+            }
+            files.push_back(std::move(input.path));
+            walked.push_back(input.walked);
+        }
+    }
+    o.files = std::move(files);
+    o.hasFilesFrom = false;
     std::vector<std::unique_ptr<InputFile>> kept;
     const std::string clash = SettleNames(&o, &kept);
     if (!clash.empty()) {
@@ -178,6 +205,7 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
     }
     const bool sixteen = o.kind == iconfile::SaveKind::SixteenColours;
     ExtractSummary summary(err);
+    for (const auto& [path, problem] : unreadable) summary.InputFailed(path, problem);
     for (size_t n = 0; n < o.files.size(); ++n) {
         const std::string& path = o.files[n];
         std::unique_ptr<InputFile> opened = n < kept.size() ? std::move(kept[n]) : std::make_unique<InputFile>(path);
@@ -188,9 +216,9 @@ int Extract(ToolOptions o, std::ostream& err, bool progress) {
         }
         const uint32_t count = file.Count();
         std::vector<uint32_t> indexes = o.indexes;
-        if (indexes.empty()) {
-            for (uint32_t i = 0; i < count; ++i) indexes.push_back(i);
-        }
+        if (o.mainOnly || indexes.empty()) indexes = IconsToWrite(o, count);
+        // A file a walk found that holds no icon has nothing to write.
+        if (count == 0 && walked[n]) continue;
         // Files that replace earlier ones wait for one sync for the lot, as in the window.
         rtl::ReplacementBatch replacements;
         size_t done = 0;

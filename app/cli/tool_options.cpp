@@ -8,14 +8,22 @@ namespace cli {
 
 namespace {
 
-enum Option { kHelp, kVersion, kList, kExtract, kJson, kFormat, kIndex, kSize, kOutput, kPrefix, kDigits, kStart };
+enum Option {
+    kHelp, kVersion, kList, kExtract, kJson, kFormat, kIndex, kSize, kOutput, kPrefix, kDigits, kStart,
+    kJsonLines, kRecursive, kFilesFrom, kNull, kMain,
+};
 
 const std::vector<OptionSpec> kSpecs = {
     {kHelp, "help", 0, false},      {kVersion, "version", 0, false}, {kList, "list", 'l', false},
     {kExtract, "extract", 'x', false}, {kJson, "json", 0, false},    {kFormat, "format", 'f', true},
     {kIndex, "index", 'i', true},   {kSize, "size", 's', true},      {kOutput, "output", 'o', true},
     {kPrefix, "prefix", 0, true},   {kDigits, "digits", 0, true},    {kStart, "start", 0, true},
+    {kJsonLines, "json-lines", 0, false}, {kRecursive, "recursive", 'r', false}, {kFilesFrom, "files-from", 0, true},
+    {kNull, "null", '0', false},    {kMain, "main", 0, false},
 };
+
+// The options that --list takes besides itself.
+bool ListTakes(int id) { return id == kJson || id == kJsonLines || id == kRecursive || id == kFilesFrom || id == kNull || id == kMain; }
 
 bool ReadNumber(const std::string& text, int min, int max, int* value) {
     if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
@@ -33,6 +41,19 @@ std::string Apply(const ParsedOption& option, ToolOptions* o) {
         if (!o->list) return "--json goes with --list";
         o->json = true;
         return {};
+    case kJsonLines:
+        if (!o->list) return "--json-lines goes with --list";
+        o->jsonLines = true;
+        return {};
+    case kRecursive: o->recursive = true; return {};
+    case kFilesFrom:
+        if (o->hasFilesFrom) return "--files-from is given once";
+        if (v.empty()) return "--files-from takes a file, or - for standard input";
+        o->hasFilesFrom = true;
+        o->filesFrom = v;
+        return {};
+    case kNull: o->nullSeparated = true; return {};
+    case kMain: o->mainOnly = true; return {};
     case kFormat:
         if (v == "ico16") o->kind = iconfile::SaveKind::SixteenColours;
         else if (v == "ico") o->kind = iconfile::SaveKind::Original;
@@ -71,7 +92,7 @@ std::string Apply(const ParsedOption& option, ToolOptions* o) {
 
 const char kToolHelp[] =
     "Without a display (no window is opened):\n"
-    "  morvane --list [--json] FILE...\n"
+    "  morvane --list [--json|--json-lines] [--main] [-r] [--files-from=LIST [-0]] [FILE]...\n"
     "      one line per icon: the file, the icon's index, its group's name or id, and each\n"
     "      image's size, bit depth and kind (bitmap or png), tab-separated or as JSON\n"
     "  morvane --extract [OPTION]... FILE...\n"
@@ -79,7 +100,15 @@ const char kToolHelp[] =
     "      and start with the file's name and '-' when several FILEs are given\n"
     "  -l, --list                list the icons\n"
     "  -x, --extract             write the icons\n"
-    "      --json                for --list: JSON, one icon a line\n"
+    "      --json                for --list: one JSON array, one icon a line\n"
+    "      --json-lines          for --list: one JSON object per icon per line, no array,\n"
+    "                            written as each file is read\n"
+    "      --main                only the icon Windows shows for the file (index 0)\n"
+    "  -r, --recursive           FILEs that are folders: every regular file under them, in path\n"
+    "                            order; links below them are not followed; files without icons\n"
+    "                            give nothing, files that cannot be read are named\n"
+    "      --files-from=LIST     also the files named in LIST (- for standard input), one a line\n"
+    "  -0, --null                for --files-from: the names end with NUL, not a line break\n"
     "  -f, --format=ico16|ico|png  the 16-colour icon file (default), the icon's whole group as\n"
     "                            stored, or a PNG of one of its images\n"
     "  -i, --index=N[,N...]      only these icons (counted from 0)\n"
@@ -119,15 +148,27 @@ ToolArguments ReadToolArguments(const std::vector<std::string>& arguments) {
     o.list = list;
     for (const ParsedOption& option : parsed.options) {
         if (option.id == kList || option.id == kExtract) continue;
-        if (list && option.id != kJson) {
-            result.problem = "--list takes no option but --json";
+        if (list && !ListTakes(option.id)) {
+            result.problem = "--list takes no option but --json, --json-lines, --main, --recursive, --files-from and --null";
             return result;
         }
         result.problem = Apply(option, &o);
         if (!result.problem.empty()) return result;
     }
     o.files = parsed.operands;
-    if (o.files.empty()) {
+    if (o.json && o.jsonLines) {
+        result.problem = "--json and --json-lines go one at a time";
+        return result;
+    }
+    if (o.mainOnly && !o.indexes.empty()) {
+        result.problem = "--main and --index go one at a time";
+        return result;
+    }
+    if (o.nullSeparated && !o.hasFilesFrom) {
+        result.problem = "--null goes with --files-from";
+        return result;
+    }
+    if (o.files.empty() && !o.hasFilesFrom) {
         result.problem = "no FILE given";
         return result;
     }

@@ -14,6 +14,9 @@ namespace cli {
 struct ToolOptions {
     bool list = false;  // --list; otherwise --extract
     bool json = false;
+    bool jsonLines = false;  // --json-lines: one JSON object a line, no array
+    bool recursive = false;  // folders among the inputs are walked
+    bool mainOnly = false;   // --main: only icon 0, the one Windows shows for the file
     iconfile::SaveKind kind = iconfile::SaveKind::SixteenColours;
     std::vector<uint32_t> indexes;  // empty: every icon
     int size = 0;
@@ -22,6 +25,11 @@ struct ToolOptions {
     int digits = -1;  // as many as the largest number written needs, and at least 3
     int start = 0;
     std::vector<std::string> files;
+    // --files-from: a file of names ("-" for standard input) read after `files`, separated by
+    // line breaks, or by NULs with `nullSeparated`.
+    bool hasFilesFrom = false;
+    std::string filesFrom;
+    bool nullSeparated = false;
 };
 
 struct ToolArguments {
