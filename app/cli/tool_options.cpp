@@ -95,7 +95,7 @@ const char kToolHelp[] =
     "  morvane --list [--json|--json-lines] [--main] [-r] [--files-from=LIST [-0]] [FILE]...\n"
     "      one line per icon: the file, the icon's index, its group's name or id, and each\n"
     "      image's size, bit depth and kind (bitmap or png), tab-separated or as JSON\n"
-    "  morvane --extract [OPTION]... FILE...\n"
+    "  morvane --extract [OPTION]... [FILE]...\n"
     "      writes the icons of each FILE; names are PREFIX, a serial number and the extension,\n"
     "      and start with the file's name and '-' when several FILEs are given\n"
     "  -l, --list                list the icons\n"
