@@ -67,7 +67,16 @@ InputFile::Icon InputFile::Describe(uint32_t index, bool storedBytes) {
             f = {image.width, image.height, image.bitCount, StoredImageFacts::Kind::Missing};
         }
         f.storedBytes = image.stored.size;
+        if (storedBytes && image.stored.size > 0) f.sha256 = Sha256Of(image.stored.data, image.stored.size);
         images.push_back(f);
+    }
+    if (storedBytes) {
+        try {
+            const std::vector<uint8_t> original = iconfile::StoredIconFileBytes(call, index, iconfile::SaveKind::Original);
+            if (!original.empty()) described.sha256 = Sha256Of(original.data(), original.size());
+        } catch (const iconfile::EIconTooLarge&) {
+            // No file can be made of it, so it has no digest.
+        }
     }
     return described;
 }

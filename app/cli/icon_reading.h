@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/sha256.h"
 #include "iconfile/stored_icon_file.h"
 
 namespace cli {
@@ -25,6 +26,7 @@ struct StoredImageFacts {
     int width = 0, height = 0, bits = 0;
     enum class Kind { Bitmap, Png, Missing } kind = Kind::Missing;
     uint64_t storedBytes = 0;  // the bytes the file holds for it; 0 when it is not in the file or not asked
+    Sha256 sha256;             // of those bytes; none when they are not there or not asked
 };
 
 class InputFile {
@@ -40,10 +42,12 @@ public:
     // The icons, as ExtractIconA counts them (0 for a refused file).
     uint32_t Count() const { return count_; }
     // Icon `index`'s group name and its images in its directory's order, read together; with
-    // `storedBytes`, each image's bytes as stored are read too, for their count.
+    // `storedBytes`, each image's bytes as stored are read too, for their count and SHA-256,
+    // and the SHA-256 of the original icon file (what a save of SaveKind::Original writes).
     struct Icon {
         GroupName group;
         std::vector<StoredImageFacts> images;
+        Sha256 sha256;  // of the original icon file; none when not asked or it cannot be made
     };
     Icon Describe(uint32_t index, bool storedBytes);
     // The file a save of `kind` writes for icon `index` (for a PNG, of the image nearest `size`):

@@ -17,6 +17,7 @@ std::string ListFile(const std::string& path, bool storedBytes, bool mainOnly, L
         listing.index = index;
         listing.group = std::move(icon.group);
         listing.images = std::move(icon.images);
+        listing.sha256 = icon.sha256;
         printer.Print(listing);
     }
     return file.Problem();

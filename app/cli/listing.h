@@ -16,6 +16,7 @@ struct IconListing {
     uint32_t index = 0;
     GroupName group;
     std::vector<StoredImageFacts> images;
+    Sha256 sha256;  // of the original icon file, for the JSON
 };
 
 const char* KindName(StoredImageFacts::Kind kind);  // "bitmap", "png" or "missing"
@@ -52,8 +53,9 @@ private:
 };
 
 // One JSON array of every icon of every file, an icon a line, each icon's object written by
-// nlohmann-json: {"file", "index", "group" (null, {"id": N} or {"name": TEXT}), "images":
-// [{"width", "height", "bits", "kind", "bytes"}]}. The output is always well-formed UTF-8: a
+// nlohmann-json: {"file", "index", "group" (null, {"id": N} or {"name": TEXT}), "sha256" (of
+// the file --extract --format ico writes; null when none can be made), "images": [{"width",
+// "height", "bits", "kind", "bytes", "sha256" (of the bytes stored; null when none are)}]}. The output is always well-formed UTF-8: a
 // name or path that is not has each stray byte as U+FFFD in its text and, beside it, its exact
 // bytes in hexadecimal ("file_hex", "name_hex"). With `lines` (--json-lines), the same objects
 // each on a line of its own, with no array around them.

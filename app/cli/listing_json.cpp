@@ -25,6 +25,8 @@ void PutText(Json& object, const std::string& key, const std::string& text) {
     if (replaced) Put(object, (key + "_hex").c_str(), HexBytes(text));
 }
 
+Json Digest(const Sha256& sha256) { return sha256.present ? Json(HexOf(sha256)) : Json(nullptr); }
+
 Json GroupValue(const GroupName& group) {
     if (!group.found) return nullptr;
     Json value = Json::object();
@@ -42,12 +44,13 @@ Json ImagesValue(const std::vector<StoredImageFacts>& images) {
     list.reserve(images.size());
     for (const StoredImageFacts& image : images) {
         Json object = Json::object();
-        object.get_ref<Json::object_t&>().reserve(5);
+        object.get_ref<Json::object_t&>().reserve(6);
         Put(object, "width", image.width);
         Put(object, "height", image.height);
         Put(object, "bits", image.bits);
         Put(object, "kind", KindName(image.kind));
         Put(object, "bytes", image.storedBytes);
+        Put(object, "sha256", Digest(image.sha256));
         list.push_back(std::move(object));
     }
     return value;
@@ -71,13 +74,15 @@ void JsonListingPrinter::BeginFile(const std::string& path) {
     PutText(object, "file", path);
     Put(object, "index", 0);
     Put(object, "group", nullptr);
+    Put(object, "sha256", nullptr);
     Put(object, "images", Json::array());
 }
 
 void JsonListingPrinter::Print(const IconListing& icon) {
     Json::object_t& members = file_->object.get_ref<Json::object_t&>();
-    members.end()[-3].second = icon.index;
-    members.end()[-2].second = GroupValue(icon.group);
+    members.end()[-4].second = icon.index;
+    members.end()[-3].second = GroupValue(icon.group);
+    members.end()[-2].second = Digest(icon.sha256);
     members.end()[-1].second = ImagesValue(icon.images);
     std::string& line = file_->line;
     if (lines_) {

@@ -80,8 +80,10 @@ TEST(Tool, ListShowsEveryIconTheWindowShowsWithItsGroupAndImages) {
     EXPECT_EQ(named[0]["group"], Json({{"name", "MAINICON"}}));
     EXPECT_EQ(named[2]["group"], Json({{"id", 2}}));
     // Each image with what the directory stores for it: the bytes of a 32 x 32 4-bit bitmap
-    // with its colour table and mask.
-    EXPECT_EQ(named[2]["images"], Json::parse(R"([{"width": 32, "height": 32, "bits": 4, "kind": "bitmap", "bytes": 744}])"));
+    // with its colour table and mask, and their SHA-256 (checked against sha256sum in
+    // hashes_test.cpp).
+    EXPECT_EQ(named[2]["images"], Json::parse(R"([{"width": 32, "height": 32, "bits": 4, "kind": "bitmap", "bytes": 744,
+        "sha256": "b34a9b576f7c34b2e01ce7541ea33ab16a165966f92cb00d0029477780c2eadc"}])"));
     // An icon file has no group.
     EXPECT_TRUE(Json::parse(Tool({"--list", "--json", (kFixtures / "ico/multi.ico").string()}).out)[0]["group"].is_null());
     EXPECT_EQ(Tool({"--list", "--json", (kFixtures / "pe32/icons0.dll").string()}).out, "[]\n");
