@@ -5,12 +5,14 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -106,6 +108,25 @@ TEST(FolderWalk, NamesAFolderItCannotReadAndGoesOn) {
         return ok ? 0 : 1;
     });
     EXPECT_EQ(checked, 0);
+}
+
+// A folder mounted inside itself (a bind mount) is one folder by its device and inode, though
+// no link leads to it: it is read once.
+TEST(FolderWalk, AFolderMountedInsideItselfIsReadOnce) {
+    morvane_test::ScratchFolder root{"walk-mounted"};
+    ASSERT_EQ(::mkdir((root / "tree").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root / "tree/again").c_str(), 0755), 0);
+    MakeFile(root / "tree/f");
+    if (::mount((root / "tree").c_str(), (root / "tree/again").c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind-mount here (needs root, outside a container that forbids it): " << std::strerror(errno);
+    // Unmounted before the scratch folder goes, so that its removal never reaches through.
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{root / "tree/again"};
+    const Walked w = Walk(root / "tree");
+    EXPECT_EQ(w.files, std::vector<std::string>{root / "tree/f"});
+    EXPECT_TRUE(w.unreadable.empty());
 }
 
 // Makes `levels` folders of `name`, one in the other, under the folder `fd` (closed), by
