@@ -10,7 +10,7 @@
 
 namespace cli {
 
-struct OptionSpec {
+struct OptionRule {
     int id;                // the caller's name for it, given back in ParsedOption::id
     const char* longName;  // "output" for --output; nullptr for a short option only
     char shortName;        // 'o' for -o; 0 for a long option only
@@ -32,9 +32,9 @@ struct ParsedArguments {
     std::string errorWord;  // that argument as it was written
 };
 
-// Reads `arguments` (those after the program's name) against `specs`. getopt_long's state is
+// Reads `arguments` (those after the program's name) against `rules`. getopt_long's state is
 // set afresh for each call, so a process may read several command lines (the tests do); it is
 // process-wide, so calls must not overlap between threads.
-ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionSpec>& specs);
+ParsedArguments ParseArguments(const std::vector<std::string>& arguments, const std::vector<OptionRule>& rules);
 
 }  // namespace cli

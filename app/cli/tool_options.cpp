@@ -13,7 +13,7 @@ enum Option {
     kJsonLines, kRecursive, kFilesFrom, kNull, kMain,
 };
 
-const std::vector<OptionSpec> kSpecs = {
+const std::vector<OptionRule> kRules = {
     {kHelp, "help", 0, false},      {kVersion, "version", 0, false}, {kList, "list", 'l', false},
     {kExtract, "extract", 'x', false}, {kJson, "json", 0, false},    {kFormat, "format", 'f', true},
     {kIndex, "index", 'i', true},   {kSize, "size", 's', true},      {kOutput, "output", 'o', true},
@@ -124,7 +124,7 @@ const char kToolHelp[] =
     "  Exit status: 0 when all was done, 1 when a file or icon failed, 2 for a usage error.\n";
 
 ToolArguments ReadToolArguments(const std::vector<std::string>& arguments) {
-    const ParsedArguments parsed = ParseArguments(arguments, kSpecs);
+    const ParsedArguments parsed = ParseArguments(arguments, kRules);
     ToolArguments result;
     bool list = false, extract = false;
     for (const ParsedOption& option : parsed.options) {

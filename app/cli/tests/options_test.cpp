@@ -11,7 +11,7 @@
 namespace {
 
 enum { kList, kOutput, kJson, kSize, kStart };
-const std::vector<cli::OptionSpec> kSpecs = {
+const std::vector<cli::OptionRule> kRules = {
     {kList, "list", 'l', false}, {kOutput, "output", 'o', true}, {kJson, "json", 0, false},
     {kSize, "size", 's', true},  {kStart, "start", 0, true},
 };
@@ -22,7 +22,7 @@ struct Read {
     std::string error, errorWord;
 };
 Read ReadOf(const std::vector<std::string>& arguments) {
-    const cli::ParsedArguments parsed = cli::ParseArguments(arguments, kSpecs);
+    const cli::ParsedArguments parsed = cli::ParseArguments(arguments, kRules);
     Read r;
     for (const cli::ParsedOption& o : parsed.options) r.options.push_back(std::to_string(o.id) + "=" + o.value);
     r.operands = parsed.operands;
