@@ -48,17 +48,17 @@ std::string SerialText(int32_t n, int32_t digits) {
     return text.substr(text.size() - static_cast<size_t>(digits));
 }
 
-std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
+namespace {
+
+// The icon file of the images `present` of `icon`, in that order (see OriginalIconFile).
+std::vector<uint8_t> IconFileOf(const win::icons::StoredIcon& icon,
+                                const std::vector<const win::icons::StoredImage*>& present) {
     // Each entry with its image's offset in the file written; an image that several entries
     // name (the same view of the source's bytes) is written once, at the offset of its first
     // entry, and its later entries give that offset too. An icon directory's entry names its
     // image by size and offset alone and nothing in the format says that two entries' ranges
     // are apart, so readers take each entry's bytes where it says, as the file being saved had
     // them. An icon whose images are all its own is written as before: images back to back.
-    std::vector<const win::icons::StoredImage*> present;
-    for (const win::icons::StoredImage& image : icon.images) {
-        if (image.stored.size != 0) present.push_back(&image);
-    }
     if (present.empty()) return {};
     std::vector<uint32_t> offsets(present.size());
     std::vector<size_t> written;  // the entries whose images are written, in order
@@ -101,6 +101,23 @@ std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
     return out;
 }
 
+}  // namespace
+
+std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon) {
+    std::vector<const win::icons::StoredImage*> present;
+    for (const win::icons::StoredImage& image : icon.images) {
+        if (image.stored.size != 0) present.push_back(&image);
+    }
+    return IconFileOf(icon, present);
+}
+
+std::vector<uint8_t> OneImageIconFile(const win::icons::StoredIcon& icon, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= icon.images.size()) return {};
+    const win::icons::StoredImage& image = icon.images[static_cast<size_t>(index)];
+    if (image.stored.size == 0) return {};
+    return IconFileOf(icon, {&image});
+}
+
 int PngImageIndex(const win::icons::StoredIcon& icon, int size) {
     imaging::DecodedImage decoded;
     return BestDecoded(icon, size, &decoded);
@@ -125,7 +142,13 @@ std::vector<uint8_t> StoredIconFileBytes(win::icons::IconCall& call, uint32_t in
         imaging::DecodedImage decoded;
         return BestDecoded(icon, size, &decoded) < 0 ? std::vector<uint8_t>{} : PngOf(decoded.image);
     }
-    return OriginalIconFile(call.Images({false, index}, true));
+    const win::icons::StoredIcon icon = call.Images({false, index}, true);
+    if (size > 0) {
+        // The image a PNG of this size would show, as the one image of an icon file.
+        imaging::DecodedImage decoded;
+        return OneImageIconFile(icon, BestDecoded(icon, size, &decoded));
+    }
+    return OriginalIconFile(icon);
 }
 
 }  // namespace iconfile

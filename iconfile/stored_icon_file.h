@@ -34,6 +34,10 @@ public:
 // left out; empty when none is. Throws EIconTooLarge, before anything is allocated, when the file
 // would pass imaging::kMaxSavedBytes.
 std::vector<uint8_t> OriginalIconFile(const win::icons::StoredIcon& icon);
+// The icon file of image `index` of `icon` alone, written as OriginalIconFile writes it: one entry
+// as the directory gives it, then the image's stored bytes. Empty when there is no such image or
+// it is not in the file.
+std::vector<uint8_t> OneImageIconFile(const win::icons::StoredIcon& icon, int index);
 
 // The image to write as a PNG: the largest (most pixels), the most colours (bits per pixel) on a
 // tie, the first of those; with `size` above 0, the one whose larger side is nearest `size`
@@ -45,7 +49,7 @@ int PngImageIndex(const win::icons::StoredIcon& icon, int size = 0);
 std::vector<uint8_t> PngFile(const win::icons::StoredIcon& icon, int index);
 
 // The file that a save of `kind` (Original or Png; for a PNG the image of PngImageIndex with
-// `size`) writes for icon `index` of the file at `path`, read within the budgets of one call of
+// `size`; for Original with `size` above 0, that same image alone, as OneImageIconFile) writes for icon `index` of the file at `path`, read within the budgets of one call of
 // ExtractIconA. Empty when the file has no such icon, or no image of it is there or decodes;
 // EIconTooLarge as OriginalIconFile throws it.
 std::vector<uint8_t> StoredIconFileBytes(const std::string& path, uint32_t index, SaveKind kind, int size = 0);

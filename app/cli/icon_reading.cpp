@@ -62,9 +62,9 @@ InputFile::Icon InputFile::Describe(uint32_t index, bool storedBytes) {
         StoredImageFacts f;
         if (imaging::PeekImage(image.image, &facts)) {
             f = {facts.width, facts.height, facts.bitsPerPixel,
-                 facts.png ? StoredImageFacts::Kind::Png : StoredImageFacts::Kind::Bitmap};
+                 facts.png ? StoredImageFacts::Kind::Png : StoredImageFacts::Kind::Bitmap, 0, {}};
         } else {
-            f = {image.width, image.height, image.bitCount, StoredImageFacts::Kind::Missing};
+            f = {image.width, image.height, image.bitCount, StoredImageFacts::Kind::Missing, 0, {}};
         }
         f.storedBytes = image.stored.size;
         if (storedBytes && image.stored.size > 0) f.sha256 = Sha256Of(image.stored.data, image.stored.size);

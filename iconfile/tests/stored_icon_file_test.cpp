@@ -265,3 +265,46 @@ TEST(StoredIconFile, AnIconThatWouldPassTheSaveBudgetIsRefusedWithItsReason) {
 }
 
 }  // namespace
+
+TEST(StoredIconFile, EachImageAloneIsAnIconFileOfThatImageAndTheSizedSaveTakesThePngsImage) {
+    const std::string mixed = (kFixtures / "pe32/mixed.dll").string();
+    const win::icons::IconContainer icons(mixed.c_str());
+    win::icons::IconCall call(icons);
+    const win::icons::StoredIcon icon = call.Images({false, 0}, true);
+    ASSERT_GE(icon.images.size(), 4u);
+    const fs::path dir = fs::path(testing::TempDir()) / "one-image";
+    fs::create_directories(dir);
+    for (size_t i = 0; i < icon.images.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "image " << i);
+        const Bytes file = iconfile::OneImageIconFile(icon, static_cast<int>(i));
+        const win::icons::StoredImage& image = icon.images[i];
+        ASSERT_EQ(file.size(), 6 + 16 + image.stored.size);
+        // Read back through the same reader as any icon file: one icon of one image, its
+        // directory entry and its bytes those of the group's entry.
+        const fs::path path = dir / ("image" + std::to_string(i) + ".ico");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        const win::icons::IconContainer back(path.string().c_str());
+        win::icons::IconCall backCall(back);
+        ASSERT_EQ(backCall.Count(), 1u);
+        const win::icons::StoredIcon read = backCall.Images({false, 0}, true);
+        ASSERT_EQ(read.images.size(), 1u);
+        EXPECT_EQ(read.images[0].width, image.width);
+        EXPECT_EQ(read.images[0].height, image.height);
+        EXPECT_EQ(read.images[0].bitCount, image.bitCount);
+        EXPECT_EQ(read.images[0].colourCount, image.colourCount);
+        EXPECT_TRUE(std::equal(read.images[0].stored.data, read.images[0].stored.data + read.images[0].stored.size,
+                               image.stored.data, image.stored.data + image.stored.size));
+    }
+    EXPECT_TRUE(iconfile::OneImageIconFile(icon, -1).empty());
+    EXPECT_TRUE(iconfile::OneImageIconFile(icon, static_cast<int>(icon.images.size())).empty());
+    // The sized icon save holds the one image the sized PNG save draws.
+    for (int size : {16, 32, 40, 48, 256}) {
+        SCOPED_TRACE(size);
+        const int chosen = iconfile::PngImageIndex(icon, size);
+        ASSERT_GE(chosen, 0);
+        EXPECT_EQ(iconfile::StoredIconFileBytes(mixed, 0, iconfile::SaveKind::Original, size),
+                  iconfile::OneImageIconFile(icon, chosen));
+    }
+    // Without a size the save is still the whole group.
+    EXPECT_EQ(iconfile::StoredIconFileBytes(mixed, 0, iconfile::SaveKind::Original), iconfile::OriginalIconFile(icon));
+}
