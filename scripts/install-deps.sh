@@ -28,7 +28,9 @@ run_packages=(
 # factory and GdkPixbuf through GObject introspection, tumbler on a D-Bus session of its own),
 # the benchmarks (Google Benchmark, libspng to compare with, Debian's
 # exe-thumbnailer from icoextract-thumbnailer and icoextract for the command line) and the
-# fuzzers (clang's libFuzzer; time for the CPU time of their runs).
+# fuzzers (clang's libFuzzer; time for the CPU time of their runs); KF5 KIO and kio-extras for the
+# KDE thumbnail plugin and its peer, PCManFM and xclip for dragging and copying out of the window,
+# libdeflate, stb_image and GNU parallel for the benchmarks.
 test_packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
@@ -39,6 +41,7 @@ test_packages=(
   dpkg-dev fakeroot file lintian desktop-file-utils appstream libglib2.0-bin shared-mime-info
   bubblewrap python3-seccomp gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler
   icoextract-thumbnailer icoextract
+  libkf5kio-dev kio-extras pcmanfm xclip libdeflate-dev libstb-dev parallel
 )
 
 case "${1:-}" in
