@@ -14,12 +14,15 @@
 //   form1_drop.cpp      files dropped on the window
 //   form1_access.cpp    our own addition: the board and the file selector by keyboard, and
 //                       every control named for screen readers
+//   form1_folder.cpp    our own addition: a folder's files with icons as the source file list
 #pragma once
 #include "iconfile/stored_icon_file.h"
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "NewCtrls/file_drop.h"
+#include "mainwindow/form1_folder_scan.h"
 #include "platform/vcl/vcl.h"
 
 class TForm1 : public vcl::TForm {
@@ -105,9 +108,13 @@ public:
     vcl::TSaveDialog* SaveDialog1;
     vcl::TMainMenu* MainMenu1;
     vcl::TFileDrop* FileDrop1;
+    // Our own addition: the folder chooser of Folder1 and the timer that runs a folder's scan.
+    vcl::TFolderDialog* FolderDialog1;
+    vcl::TTimer* FolderTimer;
     // Menu items.
     vcl::TMenuItem* File1;
     vcl::TMenuItem* Open2;
+    vcl::TMenuItem* Folder1;  // our own addition: フォルダを開く, the files of a folder
     vcl::TMenuItem* Exit1;
     vcl::TMenuItem* S1;
     vcl::TMenuItem* A2;
@@ -146,6 +153,11 @@ public:
     void Open2Click(vcl::TObject* Sender);
     void UpDown1Click(vcl::TObject* Sender, vcl::TUDBtnType Button);
     void FileDropDown(vcl::TObject* Sender, int32_t Num, vcl::TStrings* Files, int32_t X, int32_t Y);
+    // Our own addition: a folder chosen with Folder1 is scanned a slice per FolderTimer event;
+    // its files with icons then become the source file list. Esc on the window stops the scan.
+    void Folder1Click(vcl::TObject* Sender);
+    void FolderTimerTimer(vcl::TObject* Sender);
+    void Form1KeyDown(vcl::TObject* Sender, uint16_t& Key, vcl::TShiftState Shift);
     // The grid.
     void DispIcon(int32_t Index, int32_t Slot);
     void BitBtn3Click(vcl::TObject* Sender);
@@ -200,6 +212,17 @@ private:
     // Colours the board, and moves the check mark of the colour menu to Item.
     void PickColour(vcl::TMenuItem* Item, vcl::TColor Colour);
     void OpenFileList();
+    // The folder scan (form1_folder.cpp): the chooser, the timer and the Esc key, made with the
+    // design; a scan stopped and its finds dropped, the status bar as it was before it (any list
+    // adopted meanwhile replaces the scan's); a scan ended, its finds adopted as the list.
+    void DesignFolderScan();
+    void StopFolderScan();
+    void FinishFolderScan(bool Stopped);
+    std::string FolderScanText() const;
+    std::unique_ptr<FolderScan> folderScan_;
+    std::string statusBeforeScan_;
+    // Files looked at in one slice at most; tests step a scan file by file with 1.
+    uint64_t folderSliceFiles_ = UINT64_MAX;
     // The counter text of Memo5: the file's number, then FileCount; " / " between them below
     // 100 files, "/" from 100 on.
     std::string FileCounterText(int32_t FileNumber) const;

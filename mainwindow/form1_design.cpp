@@ -201,6 +201,7 @@ void TForm1::CreateDesign() {
     TMenuItem* top = MainMenu1->Items();
     File1 = Item(this, "File1", "ファイル(&F)", top);
     Open2 = Item(this, "Open2", "開く(&O)", File1);
+    Folder1 = Item(this, "Folder1", "フォルダを開く(&D)...", File1);
     Exit1 = Item(this, "Exit1", "終了(&E)", File1);
     S1 = Item(this, "S1", "保存区分(&S)", top);
     A2 = Item(this, "A2", "一括保存(&A)", S1);
@@ -241,6 +242,7 @@ void TForm1::CreateDesign() {
     OnCreate = Bind(this, &TForm1::Form1Create);
     OnMouseDown = Bind(this, &TForm1::Form1MouseDown);
     Open2->OnClick = Bind(this, &TForm1::Open2Click);
+    Folder1->OnClick = Bind(this, &TForm1::Folder1Click);
     Exit1->OnClick = Bind(this, &TForm1::Exit1Click);
     UpDown1->OnClick = Bind(this, &TForm1::UpDown1Click);
     BitBtn3->OnClick = Bind(this, &TForm1::BitBtn3Click);
@@ -271,5 +273,6 @@ void TForm1::CreateDesign() {
     ScrollBar1->OnChange = Bind(this, &TForm1::ScrollBar1Change);
     ScrollBar2->OnChange = Bind(this, &TForm1::ScrollBar2Change);
 
+    DesignFolderScan();
     DesignForKeyboardAndReaders();
 }

@@ -23,6 +23,8 @@ void TForm1::Open2Click(TObject* Sender) {
 }
 
 void TForm1::OpenFileList() {
+    // A list adopted while a folder is scanned replaces what the scan would give.
+    StopFolderScan();
     // The selector's range is a signed 16-bit number: a longer list is a range error.
     UpDown1->SetMax(rtl::RangeChecked<int16_t>(FileCount));
     Memo5->SetText(FileCounterText(1));

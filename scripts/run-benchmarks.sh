@@ -4,12 +4,13 @@
 #   morvane_window_bench  browsing and the batch save through the main window, beside wrestool,
 #                         and the memory of a process browsing the large DLL
 #   morvane_thumbnailer_bench  the thumbnailer, a process per file, beside exe-thumbnailer
+#   morvane_folder_scan_bench  a folder of 10,000 files scanned to the window's file list
 # Usage: scripts/run-benchmarks.sh <builddir> [extra Google Benchmark options]
 set -euo pipefail
 
 build=${1:?usage: run-benchmarks.sh <builddir> [benchmark options]}
 shift
-cmake --build "$build" --target morvane_bench morvane_window_bench morvane_thumbnailer_bench -j2
+cmake --build "$build" --target morvane_bench morvane_window_bench morvane_thumbnailer_bench morvane_folder_scan_bench -j2
 
 echo "Machine: $(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 if ! command -v wrestool >/dev/null 2>&1; then
@@ -21,4 +22,6 @@ echo
 "$build/bench/morvane_window_bench" "$@" || status=$?
 echo
 "$build/bench/morvane_thumbnailer_bench" "$@" || status=$?
+echo
+"$build/bench/morvane_folder_scan_bench" "$@" || status=$?
 exit $status

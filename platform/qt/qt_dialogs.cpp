@@ -53,6 +53,10 @@ void SetUp(QFileDialog& dialog, const ws::FileDialogRequest& request, const QStr
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    } else if (request.kind == ws::FileDialogKind::Folder) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(request.allowMultiSelect ? QFileDialog::ExistingFiles
@@ -72,7 +76,8 @@ void SetUp(QFileDialog& dialog, const ws::FileDialogRequest& request, const QStr
     }
 }
 
-// Qt's file dialog, which opens a typed path of an existing file at once. Qt's own accept takes
+// Qt's file dialog, which opens a typed path of an existing file (of an existing folder, when it
+// chooses a folder) at once. Qt's own accept takes
 // the rows selected in the list before the typed name, and the list follows the typing only as
 // fast as its model reads folders in the background: while the file's folder is still loading,
 // the row selected is the folder that the typing passed through, and Enter went into that folder
@@ -122,14 +127,16 @@ protected:
 
 private:
     // The name box's text as the path of an existing file other than a folder, for an Open
-    // dialog; nothing otherwise (several quoted names, a folder, a name not there).
+    // dialog, or of an existing folder, for a folder dialog; nothing otherwise (several quoted
+    // names, a name not there, a file or folder of the other kind).
     std::optional<QString> TypedExistingFile() const {
         if (acceptMode() != QFileDialog::AcceptOpen || !nameEdit_) return std::nullopt;
         QString typed = nameEdit_->text();
         if (typed.isEmpty() || typed.contains(u'"')) return std::nullopt;
         if (typed == u'~' || typed.startsWith(QStringLiteral("~/"))) typed.replace(0, 1, QDir::homePath());
         const QFileInfo info(QDir(directory()).absoluteFilePath(typed));
-        if (!info.exists() || info.isDir()) return std::nullopt;
+        const bool folder = request_.kind == ws::FileDialogKind::Folder;
+        if (!info.exists() || info.isDir() != folder) return std::nullopt;
         return QDir::cleanPath(info.absoluteFilePath());
     }
     bool TakeTypedFile() {

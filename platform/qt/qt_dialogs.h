@@ -28,7 +28,8 @@ struct MessageBoxLayout {
 MessageBoxLayout LayOutMessageBox(const QString& text, const QString& title, bool icon, const QStringList& buttons,
                                   const QFont& font, int screenWidth);
 
-// Qt's own (not the desktop's) file dialog, with the request's filters, folder and name.
+// Qt's own (not the desktop's) file dialog, with the request's filters, folder and name. For
+// FileDialogKind::Folder it lists folders only and its answer is the one folder chosen.
 ws::FileDialogResult RunQtFileDialog(const ws::FileDialogRequest& request);
 
 // The program keeps no settings, but Qt's dialogs keep theirs: a file dialog reads its last

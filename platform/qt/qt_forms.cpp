@@ -17,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <algorithm>
 
@@ -38,6 +39,14 @@ void FormWindow::closeEvent(QCloseEvent* event) {
 void FormWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (onResize) onResize();
+}
+
+void FormWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && onEscape) {
+        onEscape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ClientAreaWidget::resizeEvent(QResizeEvent* event) {
@@ -80,6 +89,7 @@ QWidget* FormPeer::Create(Peer& peer, QWidget* /*parent*/) {
         });
     };
     form->onClose = [this, id] { peers_.Send(id, win::WM_CLOSE, 0, 0); };
+    form->onEscape = [this, id] { peers_.Send(id, win::WM_KEYDOWN, win::VK_ESCAPE, 0); };
     form->onResize = [this, id] {
         if (Peer* p = peers_.Find(id)) Layout(*p);
     };

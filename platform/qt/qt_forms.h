@@ -19,10 +19,14 @@ public:
     ws::PeerId peer = 0;
     std::function<void()> onClose;
     std::function<void()> onResize;
+    // Esc that no control of the form took (our own addition): it goes to the form's window as
+    // WM_KEYDOWN, so that the form can stop work that it runs in slices.
+    std::function<void()> onEscape;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // A form's client area: the background in the form's colour, and the target of presses that

@@ -12,13 +12,15 @@
 #include "platform/qt/qt_line_edit_access.h"
 #include "platform/qt/qt_menus.h"
 #include "platform/qt/qt_peer.h"
+#include "platform/qt/qt_timers.h"
 
 namespace qtws {
 
 QtWidgetSet::QtWidgetSet()
     : peers_(std::make_unique<PeerTable>()),
       families_(std::make_unique<Families>()),
-      drops_(std::make_unique<DropTarget>(*peers_)) {
+      drops_(std::make_unique<DropTarget>(*peers_)),
+      timers_(std::make_unique<Timers>()) {
     AddFormFamilies(*families_, *peers_);
     AddStdCtrlsFamilies(*families_, *peers_);
     AddExtCtrlsFamilies(*families_, *peers_);
@@ -143,6 +145,10 @@ ws::FileDialogResult QtWidgetSet::RunFileDialog(const ws::FileDialogRequest& req
 }
 
 int QtWidgetSet::ShowMessageBox(const ws::MessageBoxRequest& request) { return ShowQtMessageBox(request); }
+
+void QtWidgetSet::SetTimer(ws::HWND window, uint32_t id, uint32_t intervalMs) { timers_->Set(window, id, intervalMs); }
+
+void QtWidgetSet::KillTimer(ws::HWND window, uint32_t id) { timers_->Kill(window, id); }
 
 void QtWidgetSet::RunMessageLoop() {
     if (quitRequested_) return;

@@ -20,6 +20,7 @@ namespace qtws {
 class DropTarget;
 class Families;
 class PeerTable;
+class Timers;
 struct Peer;
 
 class QtWidgetSet final : public ws::WidgetSet {
@@ -39,6 +40,8 @@ public:
     ws::FileDialogResult RunFileDialog(const ws::FileDialogRequest& request) override;
     int ShowMessageBox(const ws::MessageBoxRequest& request) override;
 
+    void SetTimer(ws::HWND window, uint32_t id, uint32_t intervalMs) override;
+    void KillTimer(ws::HWND window, uint32_t id) override;
     void RunMessageLoop() override;
     void QuitMessageLoop() override;
 
@@ -66,6 +69,7 @@ private:
     std::unique_ptr<Families> families_;
     std::unique_ptr<DropTarget> drops_;
     std::unique_ptr<QTranslator> translation_;
+    std::unique_ptr<Timers> timers_;
     bool quitRequested_ = false;
     int loopDepth_ = 0;
 };

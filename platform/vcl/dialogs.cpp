@@ -72,6 +72,19 @@ bool TOpenDialog::Execute() {
     return true;
 }
 
+bool TFolderDialog::Execute() {
+    ws::FileDialogRequest request;
+    request.kind = ws::FileDialogKind::Folder;
+    request.title = title_;
+    request.initialDir = !fileName_.empty() ? fileName_ : initialDir_;
+    request.fileMustExist = true;
+    request.sizable = true;
+    ws::FileDialogResult result = ws::CurrentWidgetSet().RunFileDialog(request);
+    if (!result.accepted || result.files.empty()) return false;
+    fileName_ = result.files.front();
+    return true;
+}
+
 void ShowMessage(const std::string& Msg) {
     ws::MessageBoxRequest box;
     box.title = Application->Title();

@@ -70,6 +70,28 @@ public:
     explicit TSaveDialog(TComponent* AOwner) : TOpenDialog(AOwner) { save_ = true; }
 };
 
+// Our own addition: a dialog that chooses one existing folder (folders only, no filters).
+// Execute runs it through the widget set: true when the user accepted, with FileName the chosen
+// folder's full path. InitialDir, when set, is where it opens; after a choice it opens at the
+// folder chosen last.
+class TFolderDialog : public TComponent {
+public:
+    explicit TFolderDialog(TComponent* AOwner) : TComponent(AOwner) {}
+
+    const std::string& Title() const { return title_; }
+    void SetTitle(const std::string& Value) { title_ = Value; }
+    const std::string& InitialDir() const { return initialDir_; }
+    void SetInitialDir(const std::string& Value) { initialDir_ = Value; }
+    const std::string& FileName() const { return fileName_; }
+
+    virtual bool Execute();
+
+private:
+    std::string title_;
+    std::string initialDir_;
+    std::string fileName_;
+};
+
 // A modal box with the application's title, no icon and one "OK" button.
 void ShowMessage(const std::string& Msg);
 

@@ -1,5 +1,10 @@
 #include "platform/widgetset/headless.h"
 
+#include <algorithm>
+
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
+
 namespace ws {
 
 void HeadlessWidgetSet::CreatePeer(PeerId id, const PeerState& state) {
@@ -74,12 +79,42 @@ int HeadlessWidgetSet::ShowMessageBox(const MessageBoxRequest& request) {
     return 0;
 }
 
+void HeadlessWidgetSet::SetTimer(HWND window, uint32_t id, uint32_t /*intervalMs*/) {
+    for (const Timer& timer : timers_)
+        if (timer.window == window && timer.id == id) return;
+    timers_.push_back({window, id});
+}
+
+void HeadlessWidgetSet::KillTimer(HWND window, uint32_t id) {
+    std::erase_if(timers_, [&](const Timer& timer) { return timer.window == window && timer.id == id; });
+}
+
+int HeadlessWidgetSet::FireTimers() {
+    // A timer's handler may kill it, kill another or set a new one: each timer of this turn is
+    // looked up again before its message goes.
+    const std::vector<Timer> turn = timers_;
+    int sent = 0;
+    for (const Timer& timer : turn) {
+        const bool running = std::any_of(timers_.begin(), timers_.end(), [&](const Timer& t) {
+            return t.window == timer.window && t.id == timer.id;
+        });
+        if (!running) continue;
+        win::SendMessageA(timer.window, win::WM_TIMER, timer.id, 0);
+        ++sent;
+    }
+    return sent;
+}
+
 void HeadlessWidgetSet::RunMessageLoop() {
     ++loopRuns_;
-    while (!quit_ && !actions_.empty()) {
-        std::function<void()> action = std::move(actions_.front());
-        actions_.pop_front();
-        action();
+    while (!quit_) {
+        if (!actions_.empty()) {
+            std::function<void()> action = std::move(actions_.front());
+            actions_.pop_front();
+            action();
+        } else if (FireTimers() == 0) {
+            break;
+        }
     }
     quit_ = false;  // a quit request ends one run of the loop
 }

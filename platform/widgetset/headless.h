@@ -23,6 +23,8 @@ public:
     void BringToFront(PeerId form) override;
     FileDialogResult RunFileDialog(const FileDialogRequest& request) override;
     int ShowMessageBox(const MessageBoxRequest& request) override;
+    void SetTimer(HWND window, uint32_t id, uint32_t intervalMs) override;
+    void KillTimer(HWND window, uint32_t id) override;
     void RunMessageLoop() override;
     void QuitMessageLoop() override;
     int32_t ScreenWidth() override { return screenWidth_; }
@@ -61,8 +63,15 @@ public:
     void ClearMessageBoxes() { messageBoxes_.clear(); }
     std::function<void(const MessageBoxRequest&)> OnMessageBox;
 
-    // The message loop runs queued actions, oldest first, until it is asked to quit or the
-    // queue is empty. Actions may queue further actions.
+    // The message loop runs queued actions, oldest first; when none is left, each running timer
+    // gets one WM_TIMER (in the order they were set), and so on until it is asked to quit or
+    // neither actions nor timers are left. Actions may queue further actions. A timer's interval
+    // is not waited for: the loop has nothing else to do meanwhile.
+    //
+    // FireTimers sends one WM_TIMER to each running timer, as one turn of the loop does, and
+    // returns how many it sent; a test steps work done by timers with it.
+    int FireTimers();
+    size_t RunningTimers() const { return timers_.size(); }
     void PostAction(std::function<void()> action) { actions_.push_back(std::move(action)); }
     size_t PendingActions() const { return actions_.size(); }
     bool QuitRequested() const { return quit_; }
@@ -76,6 +85,11 @@ private:
     std::vector<FileDialogRequest> dialogRequests_;
     std::vector<MessageBoxRequest> messageBoxes_;
     std::deque<std::function<void()>> actions_;
+    struct Timer {
+        HWND window;
+        uint32_t id;
+    };
+    std::vector<Timer> timers_;
     bool quit_ = false;
     int loopRuns_ = 0;
     int32_t screenWidth_ = 1024;

@@ -137,7 +137,9 @@ struct MessageBoxRequest {
     std::vector<std::string> buttons{"OK"};  // the first answers Enter, the last Esc
 };
 
-enum class FileDialogKind { Open, Save };
+// Folder (our own addition): the dialog chooses one existing folder, shows folders only and
+// takes no filters; its answer is that folder's full path, the one entry of files.
+enum class FileDialogKind { Open, Save, Folder };
 
 struct FileFilter {
     std::string description;
@@ -190,6 +192,14 @@ public:
     virtual FileDialogResult RunFileDialog(const FileDialogRequest& request) = 0;
     // Returns the 0-based index of the button that closed the box.
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+
+    // Our own addition, for work done a slice at a time between the user's events: while a
+    // timer runs, the loop sends WM_TIMER (wParam = id) to `window` every `intervalMs`
+    // milliseconds, and with 0 whenever it has no other event waiting. A timer is held while a
+    // modal dialog or message box is open, so that no slice runs inside the handler that opened
+    // it. Setting a timer that runs already gives it the new interval.
+    virtual void SetTimer(HWND window, uint32_t id, uint32_t intervalMs) = 0;
+    virtual void KillTimer(HWND window, uint32_t id) = 0;
 
     // Runs until QuitMessageLoop; returns at once if it has already been asked to quit.
     virtual void RunMessageLoop() = 0;

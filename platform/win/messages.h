@@ -10,6 +10,7 @@ constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;     // wParam = virtual-key code
 constexpr UINT WM_COMMAND = 0x0111;     // menu command: LoWord(wParam) = command id
+constexpr UINT WM_TIMER = 0x0113;       // wParam = timer id
 constexpr UINT WM_LBUTTONDOWN = 0x0201; // lParam = client x, y (signed 16 bits each)
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
@@ -31,6 +32,7 @@ constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next)
 
 // Virtual-key codes of WM_KEYDOWN.
 constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_PRIOR = 0x21;  // Page Up
 constexpr WPARAM VK_NEXT = 0x22;   // Page Down

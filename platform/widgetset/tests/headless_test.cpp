@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/widgetset/headless.h"
+#include "platform/win/messages.h"
+#include "platform/win/window.h"
 
 using namespace ws;
 
@@ -110,4 +112,45 @@ TEST(HeadlessWidgetSet, CurrentWidgetSetIsTheInstalledOne) {
     EXPECT_EQ(CurrentWidgetSet().ScreenHeight(), 600);
     SetWidgetSet(nullptr);
     EXPECT_THROW(CurrentWidgetSet(), std::logic_error);
+}
+
+// Timers: the loop sends WM_TIMER to each running timer whenever no action waits, and ends
+// when neither is left; a handler may kill its own timer or another.
+TEST(HeadlessWidgetSet, TheLoopRunsTimersWhileNoActionWaits) {
+    HeadlessWidgetSet set;
+    std::vector<std::string> log;
+    win::HWND first = 0, second = 0;
+    int firstTicks = 0;
+    const win::WNDPROC proc = win::RegisterWindowProc([&](win::HWND w, win::UINT m, win::WPARAM id, win::LPARAM) -> win::LRESULT {
+        if (m != win::WM_TIMER) return 0;
+        log.push_back(std::string(w == first ? "first " : "second ") + std::to_string(id));
+        if (w == first && ++firstTicks == 3) {
+            set.KillTimer(first, 7);
+            set.KillTimer(second, 1);  // killed before its turn in this round
+        }
+        return 0;
+    });
+    first = win::CreateWindowHandle(proc);
+    second = win::CreateWindowHandle(proc);
+    set.SetTimer(first, 7, 0);
+    set.SetTimer(second, 1, 1000);
+    set.SetTimer(second, 1, 10);  // set again: still one timer
+    EXPECT_EQ(set.RunningTimers(), 2u);
+    set.PostAction([&] { log.push_back("action"); });
+    set.RunMessageLoop();
+    EXPECT_EQ(log, (std::vector<std::string>{"action", "first 7", "second 1", "first 7", "second 1", "first 7"}));
+    EXPECT_EQ(set.RunningTimers(), 0u);
+    EXPECT_EQ(set.FireTimers(), 0);
+
+    // A quit request ends the loop with a timer still running.
+    set.SetTimer(second, 2, 0);
+    set.PostAction([&] { set.QuitMessageLoop(); });
+    log.clear();
+    set.RunMessageLoop();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(set.FireTimers(), 1);
+    set.KillTimer(second, 2);
+    win::DestroyWindow(first);
+    win::DestroyWindow(second);
+    win::UnregisterWindowProc(proc);
 }
