@@ -138,8 +138,8 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     QString why;
     if (!morvane_kde::SetUpPrivateSession(root, QStringLiteral(MORVANE_KDE_PLUGIN_FOLDER), QStringLiteral(MORVANE_THUMBNAILER), &why)) {
-        std::fprintf(stderr, "SKIP: %s\n", qPrintable(why));
-        return 77;
+        std::fprintf(stderr, "the private session: %s\n", qPrintable(why));
+        return 1;
     }
     QApplication application(argc, argv);
     return RUN_ALL_TESTS();

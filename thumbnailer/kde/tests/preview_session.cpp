@@ -26,17 +26,6 @@ bool SetUpPrivateSession(QTemporaryDir& root, const QString& pluginFolder, const
         }
     }
     QFile::setPermissions(base + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    // The package's file-name rules, which type DLLs as Windows programs (PCManFM's rules, where
-    // installed, call them Linux libraries), compiled into the private data folder.
-    const QString mime = base + QStringLiteral("/data/mime");
-    if (!QFile::copy(QStringLiteral(MORVANE_MIME_RULES), mime + QStringLiteral("/packages/io.github.morvane.Morvane.xml"))) {
-        *why = QStringLiteral("cannot copy " MORVANE_MIME_RULES);
-        return false;
-    }
-    if (QProcess::execute(QStringLiteral("update-mime-database"), {mime}) != 0) {
-        *why = QStringLiteral("update-mime-database (shared-mime-info) did not run");
-        return false;
-    }
     qputenv("HOME", (base + QStringLiteral("/home")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (base + QStringLiteral("/cache")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (base + QStringLiteral("/config")).toLocal8Bit());
@@ -51,6 +40,17 @@ bool SetUpPrivateSession(QTemporaryDir& root, const QString& pluginFolder, const
     // Workers are started by this process, with this environment, and no session bus is asked.
     qputenv("KDE_FORK_SLAVES", "1");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // The package's file-name rules, which type DLLs as Windows programs (PCManFM's rules, where
+    // installed, call them Linux libraries), compiled into the private data folder.
+    const QString mime = base + QStringLiteral("/data/mime");
+    if (!QFile::copy(QStringLiteral(MORVANE_MIME_RULES), mime + QStringLiteral("/packages/io.github.morvane.Morvane.xml"))) {
+        *why = QStringLiteral("cannot copy " MORVANE_MIME_RULES);
+        return false;
+    }
+    if (QProcess::execute(QStringLiteral("update-mime-database"), {mime}) != 0) {
+        *why = QStringLiteral("update-mime-database (shared-mime-info) did not run");
+        return false;
+    }
     return true;
 }
 
