@@ -4,6 +4,8 @@
 #   morvane_window_bench  browsing and the batch save through the main window, beside wrestool,
 #                         and the memory of a process browsing the large DLL
 #   morvane_thumbnailer_bench  the thumbnailer, a process per file, beside exe-thumbnailer
+#   morvane_kde_preview_bench  the KDE plugin through KIO's PreviewJob, beside kio-extras' own
+#                         (where KF5 KIO was found)
 # Usage: scripts/run-benchmarks.sh <builddir> [extra Google Benchmark options]
 set -euo pipefail
 
@@ -21,4 +23,9 @@ echo
 "$build/bench/morvane_window_bench" "$@" || status=$?
 echo
 "$build/bench/morvane_thumbnailer_bench" "$@" || status=$?
+if [ -x "$build/thumbnailer/kde/morvane_kde_preview_bench" ]; then
+  echo
+  cmake --build "$build" --target morvane_kde_preview_bench -j2
+  QT_QPA_PLATFORM=offscreen "$build/thumbnailer/kde/morvane_kde_preview_bench" || status=$?
+fi
 exit $status

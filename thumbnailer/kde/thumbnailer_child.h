@@ -2,7 +2,8 @@
 // parses the file confined (it confines itself before it reads a byte), so a hostile file never
 // runs code inside the process that asked, which serves every thumbnail of the session. The
 // child is bounded: it runs at most kTimeoutMs, writes at most a thumbnail's worth of bytes, into
-// a folder of its own, and its PNG is read back only when it is no larger than was asked.
+// a folder of its own, inherits no descriptor and no environment of the process that asked, and
+// its PNG is read back only when it is no larger than was asked.
 #pragma once
 #include <QImage>
 #include <QString>

@@ -40,6 +40,9 @@ bool SetUpPrivateSession(QTemporaryDir& root, const QString& pluginFolder, const
     // Workers are started by this process, with this environment, and no session bus is asked.
     qputenv("KDE_FORK_SLAVES", "1");
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Without a bus, Solid and KIO warn of every file that they cannot ask UDisks about its
+    // device; nothing here needs it.
+    qputenv("QT_LOGGING_RULES", "kf.solid.backends.udisks2=false\nkf.kio.widgets=false");
     // The package's file-name rules, which type DLLs as Windows programs (PCManFM's rules, where
     // installed, call them Linux libraries), compiled into the private data folder.
     const QString mime = base + QStringLiteral("/data/mime");
