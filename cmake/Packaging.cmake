@@ -1,8 +1,8 @@
 # The Debian packages, made by CPack's DEB generator from the install rules (`make deb`, or
 # `cpack -G DEB` in a build folder): morvane_<version>_<arch>.deb, and, where the KDE thumbnail
 # plugin is built, morvane-kde_<version>_<arch>.deb. The plugin is a package of its own, as it
-# links KDE's frameworks and Qt 5 (some 30 packages that a GNOME or Xfce desktop need not have);
-# it needs the thumbnailer, which the main package holds.
+# links KDE's frameworks and Qt 5 (some 90 packages on Debian 12, and kio-extras some 500, that a
+# GNOME or Xfce desktop need not have); it needs the thumbnailer, which the main package holds.
 include(GNUInstallDirs)
 
 set(MORVANE_DEB_MAINTAINER "Morvane maintainers <maintainers@morvane.invalid>" CACHE STRING
