@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +103,29 @@ bool WaitForSuccess(pid_t pid, int timeoutMs) {
     return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Reads the regular file at `path`, of at most `maxBytes`, whole. A link is not followed and
+// nothing else is opened in a way that could wait (a FIFO the child made there), so that what
+// the child leaves can neither hold the worker up nor show another file.
+bool ReadOutput(const QString& path, qint64 maxBytes, QByteArray* bytes) {
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= maxBytes;
+    if (read) {
+        bytes->resize(static_cast<int>(info.st_size));
+        qint64 got = 0;
+        while (got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, static_cast<size_t>(bytes->size() - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        read = got == bytes->size();
+    }
+    close(fd);
+    return read;
+}
+
 }  // namespace
 
 QString ThumbnailerProgram() {
@@ -139,11 +163,10 @@ QImage RunThumbnailer(const QString& program, const QString& input, int size) {
     const pid_t pid = Spawn(argv, envp, static_cast<rlim_t>(maxBytes));
     if (pid < 0 || !WaitForSuccess(pid, kTimeoutMs)) return {};
 
-    // The PNG is read whole, and decoded only when its header names a size that was asked.
-    QFile file(output);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) return {};
-    QByteArray png = file.read(maxBytes + 1);
-    if (png.size() > maxBytes || !png.startsWith("\x89PNG\r\n\x1a\n")) return {};
+    QByteArray png;
+    if (!ReadOutput(output, maxBytes, &png)) return {};
+    // Decoded only when it is a PNG whose header names a size that was asked.
+    if (!png.startsWith("\x89PNG\r\n\x1a\n")) return {};
     QBuffer buffer(&png);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "png");

@@ -66,6 +66,11 @@ TEST_F(ThumbnailerChildTest, NoThumbnailFromAChildThatMisbehaves) {
         {"an output past the limit",
          QStringLiteral("exec head -c %1 /dev/zero > \"$5\"").arg(limit + 4096)},
         {"a death by a signal after a thumbnail", QStringLiteral("\"$real\" \"$@\"; kill -KILL $$")},
+        // Left at the output's name: a FIFO (whose opening would wait for a writer forever), and
+        // a link to a thumbnail elsewhere, which is not the child's to show.
+        {"a FIFO", QStringLiteral("mkfifo \"$5\"")},
+        {"a link to another PNG",
+         QStringLiteral("\"$real\" -s 128 -- \"$4\" \"$5.elsewhere\" && ln -s \"$5.elsewhere\" \"$5\"")},
     };
     for (const auto& c : cases) {
         // The first case is the real program's answer to a file without an icon.
