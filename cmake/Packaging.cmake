@@ -22,9 +22,7 @@ if(TARGET morvanethumbnail)
 endif()
 
 set(CPACK_GENERATOR DEB)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_PACKAGE_NAME morvane)
-set(CPACK_DEBIAN_MORVANE_PACKAGE_NAME morvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -53,22 +51,33 @@ package morvane-kde.")
 # time, so they are named here, as is libpng, which the thumbnailer opens at run time for the PNG
 # images that it does not read by itself (platform/imaging/png/png_library.cpp).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_MORVANE_PACKAGE_DEPENDS
-  "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation2, qt6-translations-l10n, libpng16-16")
+set(main_depends "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation2, qt6-translations-l10n, libpng16-16")
 # On a Wayland desktop Qt draws through Xwayland with the X11 plugin; its own Wayland plugin
 # is only suggested, as it brings Qt Quick and a dozen packages with it.
-set(CPACK_DEBIAN_MORVANE_PACKAGE_SUGGESTS "qt6-wayland")
-# The KDE plugin: the libraries it links (dpkg-shlibdeps: KIO and Qt 5), the thumbnailer of this
-# very build, and KIO's thumbnail worker, which loads the plugin (kio-extras).
-set(CPACK_DEBIAN_KDE_PACKAGE_NAME morvane-kde)
-set(CPACK_DEBIAN_KDE_PACKAGE_SECTION kde)
-set(CPACK_DEBIAN_KDE_PACKAGE_DEPENDS "morvane (= ${PROJECT_VERSION}), kio-extras")
-set(CPACK_DEBIAN_KDE_PACKAGE_ENHANCES "dolphin")
-set(CPACK_DEBIAN_KDE_DESCRIPTION "Windows program and icon thumbnails for KDE's Dolphin (Morvane)
+set(main_suggests "qt6-wayland")
+if(TARGET morvanethumbnail)
+  # Two packages, one a component. Each package's fields are its component's own: CPack takes
+  # a field that a component leaves unset from the package-wide one, which is left unset here.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_DEBIAN_MORVANE_PACKAGE_NAME morvane)
+  set(CPACK_DEBIAN_MORVANE_PACKAGE_DEPENDS "${main_depends}")
+  set(CPACK_DEBIAN_MORVANE_PACKAGE_SUGGESTS "${main_suggests}")
+  # The KDE plugin: the libraries it links (dpkg-shlibdeps: KIO and Qt 5), the thumbnailer of
+  # this very build, and KIO's thumbnail worker, which loads the plugin (kio-extras).
+  set(CPACK_DEBIAN_KDE_PACKAGE_NAME morvane-kde)
+  set(CPACK_DEBIAN_KDE_PACKAGE_SECTION kde)
+  set(CPACK_DEBIAN_KDE_PACKAGE_DEPENDS "morvane (= ${PROJECT_VERSION}), kio-extras")
+  set(CPACK_DEBIAN_KDE_PACKAGE_ENHANCES "dolphin")
+  set(CPACK_DEBIAN_KDE_DESCRIPTION "Windows program and icon thumbnails for KDE's Dolphin (Morvane)
 A thumbnail plugin for KDE's file manager, Dolphin, and the other programs
 that show previews through KIO: each Windows program and DLL (32-, 64- and
 16-bit), icon file and cursor file shown with its own icon, drawn by
 morvane-thumbnailer in a process of its own. Dolphin lists it in its
 preview settings as Windows programs and icons (Morvane).")
+else()
+  # One package, made of every file (CPack ignores the components' fields then).
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${main_depends}")
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${main_suggests}")
+endif()
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 include(CPack)
