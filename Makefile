@@ -2,7 +2,8 @@
 #   make run    builds the program and starts it
 #   make test   builds and runs every test, once normally and once with sanitizers and only the
 #               scalar image kernels (MORVANE_SIMD=OFF), so both kinds of kernel run every time
-#   make deb    builds the Debian package morvane_<version>_<arch>.deb in this folder
+#   make deb    builds the Debian package morvane_<version>_<arch>.deb in this folder (and
+#               morvane-kde_<version>_<arch>.deb, the KDE thumbnail plugin, where KF5 KIO is found)
 # Each installs the Debian packages it needs when they are missing (`make run` only the program's).
 
 BUILD      ?= build
@@ -53,8 +54,8 @@ test-asan: build-asan
 deb: build
 	rm -rf $(BUILD)/deb
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(BUILD)/deb
-	rm -f morvane_*.deb
-	cp $(BUILD)/deb/morvane_*.deb .
+	rm -f morvane_*.deb morvane-kde_*.deb
+	cp $(BUILD)/deb/morvane*_*.deb .
 
 bench: build
 	scripts/run-benchmarks.sh $(BUILD)

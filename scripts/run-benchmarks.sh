@@ -5,6 +5,8 @@
 #                         and the memory of a process browsing the large DLL
 #   morvane_thumbnailer_bench  the thumbnailer, a process per file, beside exe-thumbnailer
 #   morvane_folder_scan_bench  a folder of 10,000 files scanned to the window's file list
+#   morvane_kde_preview_bench  the KDE plugin through KIO's PreviewJob, beside kio-extras' own
+#                         (where KF5 KIO was found)
 # Usage: scripts/run-benchmarks.sh <builddir> [extra Google Benchmark options]
 set -euo pipefail
 
@@ -24,4 +26,9 @@ echo
 "$build/bench/morvane_thumbnailer_bench" "$@" || status=$?
 echo
 "$build/bench/morvane_folder_scan_bench" "$@" || status=$?
+if [ -x "$build/thumbnailer/kde/morvane_kde_preview_bench" ]; then
+  echo
+  cmake --build "$build" --target morvane_kde_preview_bench -j2
+  QT_QPA_PLATFORM=offscreen "$build/thumbnailer/kde/morvane_kde_preview_bench" || status=$?
+fi
 exit $status

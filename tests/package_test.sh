@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a finished build into a temporary folder, checks its name,
-# files and dependencies, runs lintian on it, unpacks it (dpkg-deb -x, never installing it into
+# files and dependencies (and the KDE plugin's package, where the build has the plugin), runs
+# lintian on it, unpacks it (dpkg-deb -x, never installing it into
 # this machine's system), validates the unpacked desktop entry and metainfo, and runs the
 # unpacked program with a DLL on a virtual display (the "Open With" end-to-end test).
 #   package_test.sh <build> <fixtures> <e2e-scripts> <artefact-dir>
@@ -86,5 +87,49 @@ done
 rm -f "$out/thumbnail.png"
 env -i "$thumbnailer" -s 128 "$fixtures/pe32/icons7.dll" "$out/thumbnail.png" || fail "the packaged thumbnailer made no thumbnail"
 file -b "$out/thumbnail.png" | grep -q '^PNG image data, 128 x 128' || fail "the thumbnail: $(file -b "$out/thumbnail.png")"
+# The KDE thumbnail plugin, where the build has it: a package of its own (morvane-kde), holding
+# the plugin where KIO looks for thumbnail plugins (kf5/thumbcreator in Qt 5's plugin folder) and
+# depending on KIO and the thumbnailer of this build, but on no Qt 6; while the main package
+# depends on nothing of KDE's or Qt 5's. KIO's own loader, from the unpacked packages, finds the
+# plugin there, and its preview, drawn by the unpacked thumbnailer that the plugin finds beside
+# it, is the thumbnailer's size.
+if grep -q '^set(CPACK_COMPONENTS_ALL .*kde' "$build/CPackConfig.cmake"; then
+  kde_deb="$work/out/morvane-kde_${version}_$(dpkg --print-architecture).deb"
+  [ -f "$kde_deb" ] || fail "no $(basename "$kde_deb"); cpack made: $(ls "$work/out")"
+  plugins=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/qt5/plugins
+  dpkg-deb -c "$kde_deb" >"$out/contents-kde.txt"
+  for f in "$plugins/kf5/thumbcreator/morvanethumbnail.so" usr/share/doc/morvane-kde/copyright usr/share/doc/morvane-kde/changelog.gz; do
+    grep -q " \./$f\$" "$out/contents-kde.txt" || fail "morvane-kde does not carry /$f"
+  done
+  ! grep -v '/$' "$out/contents-kde.txt" | awk '{print $6}' | grep -v "^\./$plugins/kf5/thumbcreator/\|^\./usr/share/doc/morvane-kde/" | grep -q . ||
+    fail "morvane-kde carries more than the plugin: $(awk '{print $6}' "$out/contents-kde.txt")"
+  kde_depends=$(dpkg-deb -f "$kde_deb" Depends)
+  for p in "morvane (= $version)" kio-extras libkf5kiogui5 libqt5gui5 libqt5core5a; do
+    [[ ", $kde_depends," == *", $p "* || ", $kde_depends," == *", $p,"* ]] || fail "morvane-kde does not depend on $p: $kde_depends"
+  done
+  [[ "$kde_depends" != *libqt6* ]] || fail "morvane-kde depends on Qt 6: $kde_depends"
+  [[ "$depends" != *libkf5* && "$depends" != *libqt5* ]] || fail "the main package depends on KDE or Qt 5: $depends"
+  lintian --tag-display-limit 0 "$kde_deb" >"$out/lintian-kde.txt" 2>&1 || true
+  ! grep -q '^E: ' "$out/lintian-kde.txt" || fail "lintian reports errors in morvane-kde: $(grep '^E: ' "$out/lintian-kde.txt")"
+  dpkg-deb -x "$kde_deb" "$root"
+  plugin="$root/$plugins/kf5/thumbcreator/morvanethumbnail.so"
+  file -b "$plugin" | grep -q ', stripped' || fail "the plugin is not stripped"
+  ! objdump -p "$plugin" | grep NEEDED | grep -q libQt6 || fail "the plugin links Qt 6: $(objdump -p "$plugin" | grep NEEDED)"
+  rm -f "$out/kde-preview.png"
+  status=0
+  QT_QPA_PLATFORM=offscreen "$build/thumbnailer/kde/morvane_kde_preview" "$root/$plugins" "$fixtures/ne/icons3.dll" 128 \
+    "$out/kde-preview.png" >"$out/kde-preview.txt" 2>&1 || status=$?
+  if [ "$status" -eq 77 ]; then
+    echo "the plugin through KIO: $(grep '^SKIP: ' "$out/kde-preview.txt")"
+  else
+    [ "$status" -eq 0 ] || fail "KIO made no preview with the unpacked plugin: $(cat "$out/kde-preview.txt")"
+    grep -qx "plugin: $plugin" "$out/kde-preview.txt" || fail "KIO's plugin is not the unpacked one: $(cat "$out/kde-preview.txt")"
+    rm -f "$out/thumbnail-ne.png"
+    env -i "$thumbnailer" -s 128 "$fixtures/ne/icons3.dll" "$out/thumbnail-ne.png"
+    expected=$(file -b "$out/thumbnail-ne.png" | sed -n 's/^PNG image data, \([0-9]*\) x \([0-9]*\),.*/preview: \1 x \2/p')
+    grep -qx "$expected" "$out/kde-preview.txt" || fail "the preview through KIO: $(cat "$out/kde-preview.txt"), the thumbnailer's: $expected"
+    echo "the plugin through KIO, from the unpacked packages: $(grep '^preview: ' "$out/kde-preview.txt")"
+  fi
+fi
 bash "$e2e/run_open_with.sh" "$root/usr/bin/morvane" "$fixtures" "$out/run"
 echo "PASS: $(basename "$deb"): ${#expected[@]} files checked, dependencies, lintian without error, validators, the thumbnailer, and the unpacked program shows a DLL's icons"
