@@ -17,9 +17,8 @@
 //   grey or RGB image cancels nothing that the picture reads (the transparent colour stays).
 #include "platform/imaging/png/png_chunks.h"
 
-#include <isa-l/crc.h>
-
 #include "platform/imaging/icon_image.h"
+#include "platform/imaging/png/png_crc.h"
 #include "platform/imaging/png/png_header.h"
 
 namespace imaging::png {
@@ -147,8 +146,11 @@ bool TakeChunk(Bytes image, uint64_t at, uint32_t type, uint32_t width, uint32_t
 }  // namespace
 
 bool ChecksumRight(Bytes image, uint64_t at) {
+    // Image data chunks, which may be many and tiny, start from their type's CRC.
     const uint32_t length = image.U32BigEndian(at);
-    return crc32_gzip_refl(0, image.data + at + 4, uint64_t{length} + 4) == image.U32BigEndian(at + 8 + length);
+    const uint32_t crc = image.U32BigEndian(at + 4) == kIdat ? Crc32(IdatTypeCrc(), image.data + at + 8, length)
+                                                             : Crc32(0, image.data + at + 4, uint64_t{length} + 4);
+    return crc == image.U32BigEndian(at + 8 + length);
 }
 
 uint64_t ReadFormat(Bytes image, uint32_t width, uint32_t height, Budget* budget, Format* f) {

@@ -1,9 +1,11 @@
 // The PNG decoder put together: the format from the chunks, the rows' budget, the row reader
-// with the chosen unfilter kernels, the inflater, and the picture taken from the scaling.
+// with the chosen unfilter kernels, the inflater, and the picture: appended row by row at a
+// plain image's own size, else taken from the scaling.
 #include "platform/imaging/png/png_decode.h"
 
 #include "platform/imaging/png/png_chunks.h"
 #include "platform/imaging/png/png_inflate.h"
+#include "platform/imaging/png/png_picture.h"
 #include "platform/imaging/png/png_rows.h"
 #include "platform/imaging/scaled_image.h"
 
@@ -32,6 +34,15 @@ bool Decode(Bytes image, DecodedImage* out, const DecodeTo& to, uint64_t* charge
     // A decode to the colour alone is read by its alpha: a PNG image always has one, so its AND
     // mask is not kept either.
     const bool icon = to.format == PixelFormat::kIcon;
+    const bool ownSize = (to.width <= 0 || to.width == facts.width) && (to.height <= 0 || to.height == facts.height);
+    if (ownSize && !format.interlaced) {
+        PictureInOrder picture(facts.width, facts.height, icon);
+        RowReader rows(format, &picture, ChosenUnfilterKernels());
+        if (rows.BytesLeft() == 0 || !InflateRows(image, idat, rows)) return false;
+        out->image = picture.Take(icon);
+        out->blackAndWhite = false;
+        return true;
+    }
     ScaledImage scaled(facts.width, facts.height, to.width > 0 ? to.width : facts.width,
                        to.height > 0 ? to.height : facts.height, icon);
     RowReader rows(format, &scaled, ChosenUnfilterKernels());

@@ -1,5 +1,6 @@
 // Expansion of every colour type and depth to 0xAARRGGBB words, a switch per row and a loop per
-// pixel; 8-bit RGB and grey without a transparent colour take loops of their own.
+// pixel; 8-bit RGB and grey without a transparent colour take loops of their own, and 8-bit RGBA
+// (the commonest icon) and the mask the kernels of simd.cpp's choice.
 #include "platform/imaging/png/png_expand.h"
 
 namespace imaging::png {
@@ -7,14 +8,46 @@ namespace imaging::png {
 namespace {
 constexpr uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; }
 constexpr uint32_t kOpaque = 0xFF000000u;
+
+size_t NoWords(const uint8_t*, size_t, uint32_t*) { return 0; }
+size_t NoMask(const uint32_t*, size_t, uint8_t*) { return 0; }
+
+const ExpandKernels& Chosen() {
+    static const ExpandKernels& chosen = *ExpandKernelsFor(ChosenInstructionSet());
+    return chosen;
+}
 }  // namespace
+
+const ExpandKernels& ScalarExpandKernels() {
+    static const ExpandKernels kernels{InstructionSet::Scalar, NoWords, NoMask};
+    return kernels;
+}
+
+const ExpandKernels* ExpandKernelsFor(InstructionSet set) {
+    if (!Runs(set)) return nullptr;
+    switch (set) {
+#if MORVANE_SIMD
+    case InstructionSet::Sse2: return &Sse2ExpandKernels();
+    case InstructionSet::Avx2: return &Avx2ExpandKernels();
+#endif
+    default: return &ScalarExpandKernels();
+    }
+}
+
+void MaskOfRow(const uint32_t* colour, uint32_t count, uint8_t* mask) {
+    for (size_t x = Chosen().maskOfWords(colour, count, mask); x < count; ++x) mask[x] = colour[x] < kOpaque ? 1 : 0;
+}
 
 void ExpandRow(const Format& f, const uint8_t* in, uint32_t columns, uint32_t* out) {
     const int depth = f.bitDepth;
     switch (f.colourType) {
     case kRgbAlpha:
         if (depth == 8) {
-            for (uint32_t x = 0; x < columns; ++x, in += 4) out[x] = uint32_t{in[3]} << 24 | Rgb(in[0], in[1], in[2]);
+            const size_t done = Chosen().rgbaToWords(in, columns, out);
+            in += done * 4;
+            for (uint32_t x = static_cast<uint32_t>(done); x < columns; ++x, in += 4) {
+                out[x] = uint32_t{in[3]} << 24 | Rgb(in[0], in[1], in[2]);
+            }
         } else {
             for (uint32_t x = 0; x < columns; ++x, in += 8) out[x] = uint32_t{in[6]} << 24 | Rgb(in[0], in[2], in[4]);
         }

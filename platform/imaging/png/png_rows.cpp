@@ -29,6 +29,11 @@ RowReader::RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels
     StartPass();
 }
 
+RowReader::RowReader(const Format& f, PictureInOrder* picture, const UnfilterKernels& kernels)
+    : RowReader(f, static_cast<ScaledImage*>(nullptr), kernels) {
+    picture_ = picture;
+}
+
 bool RowReader::TakeRows(const uint8_t* rows, size_t available, size_t* taken) {
     size_t used = 0;
     while (left_ > 0 && available - used >= RowLength()) {
@@ -114,12 +119,9 @@ void RowReader::EmitRow(const uint8_t* unfiltered) {
         return;
     }
     if (!f_.interlaced) {
-        if (scaled_->SameSize()) {
-            // Made in place: the colours, then the mask of a PNG image (1 below alpha 255).
-            uint32_t* colour = scaled_->ColourRow(static_cast<int32_t>(y));
-            uint8_t* mask = scaled_->MaskRow(static_cast<int32_t>(y));
-            ExpandRow(f_, unfiltered, f_.width, colour);
-            for (uint32_t x = 0; x < f_.width; ++x) mask[x] = colour[x] < 0xFF000000u ? 1 : 0;
+        if (picture_ != nullptr) {
+            ExpandRow(f_, unfiltered, f_.width, colour_.data());
+            picture_->Append(colour_.data());
         } else if (!BytesToScaling(y, unfiltered)) {
             ExpandRow(f_, unfiltered, f_.width, colour_.data());
             ToScaling(y, colour_.data());
@@ -167,7 +169,7 @@ void RowReader::ToScaling(uint32_t y, const uint32_t* colour) {
         ToSink(y, colour);
         return;
     }
-    for (uint32_t x = 0; x < f_.width; ++x) mask_[x] = colour[x] >> 24 == 0xFF ? 0 : 1;
+    MaskOfRow(colour, f_.width, mask_.data());
     scaled_->Row(static_cast<int32_t>(y), colour, mask_.data());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/imaging/png/png_format.h"
+#include "platform/imaging/png/png_picture.h"
 #include "platform/imaging/png/png_unfilter.h"
 #include "platform/imaging/image.h"
 #include "platform/imaging/scaled_image.h"
@@ -17,6 +18,8 @@ class RowReader {
 public:
     // With no scaling (nullptr), the rows go to `sink` instead, as RGBA bytes.
     RowReader(const Format& f, ScaledImage* scaled, const UnfilterKernels& kernels, RowSink* sink = nullptr);
+    // A plain image at its own size: the rows are appended to `picture`.
+    RowReader(const Format& f, PictureInOrder* picture, const UnfilterKernels& kernels);
     // The bytes of filtered rows still to come.
     uint64_t BytesLeft() const { return left_; }
     // The length of the current pass's filtered rows, filter byte included.
@@ -57,6 +60,7 @@ private:
     const Format& f_;
     ScaledImage* scaled_;
     RowSink* sink_;
+    PictureInOrder* picture_ = nullptr;
     const UnfilterKernels& kernels_;
     size_t bpp_;  // bytes per complete pixel, at least 1: how far back the filters look
     uint64_t left_;

@@ -1,5 +1,7 @@
-// The unfilter kernels with AVX2: Paeth on four rows at once, for pixels of 3 or 4 bytes; single
-// rows take the SSE2 kernels. This file is built for AVX2 and holds nothing but its kernels, so
+// The unfilter kernels with AVX2: Up 32 bytes a step, and Paeth on four rows at once, for pixels
+// of 3 or 4 bytes; the other single rows take the SSE2 kernels. (Sub with AVX2 would carry the
+// running sum across the register's two halves as well as from step to step, a chain no shorter
+// a byte than the SSE2 kernel's.) This file is built for AVX2 and holds nothing but its kernels, so
 // that no code built for AVX2 is shared with callers on other processors.
 #include <immintrin.h>
 
@@ -87,6 +89,24 @@ void PaethFourRows(const uint8_t* const* rows, const uint8_t* prior, uint8_t* co
     for (; i < end; ++i) edge(i);
 }
 
+void Up(const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t length) {
+    size_t i = 0;
+    for (; i + 32 <= length; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prior + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(x, b));
+    }
+    for (; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + prior[i]);
+}
+
+bool Row(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t length, size_t bpp) {
+    if (filter == kUp) {
+        Up(in, prior, out, length);
+        return true;
+    }
+    return Sse2UnfilterKernels().row(filter, in, prior, out, length, bpp);
+}
+
 void PaethRows(const uint8_t* const* in, const uint8_t* prior, uint8_t* const* out, uint32_t columns, size_t bpp) {
     if (bpp == 3) {
         PaethFourRows<3>(in, prior, out, columns);
@@ -98,7 +118,7 @@ void PaethRows(const uint8_t* const* in, const uint8_t* prior, uint8_t* const* o
 }  // namespace
 
 const UnfilterKernels& Avx2UnfilterKernels() {
-    static const UnfilterKernels kernels{InstructionSet::Avx2, Sse2UnfilterKernels().row, 4, PaethRows};
+    static const UnfilterKernels kernels{InstructionSet::Avx2, Row, 4, PaethRows};
     return kernels;
 }
 

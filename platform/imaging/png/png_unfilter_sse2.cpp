@@ -1,6 +1,6 @@
-// The unfilter kernels with SSE2 (part of every x86-64 processor): Up sixteen bytes a step; Sub,
-// Average and Paeth a pixel a step, each byte of a pixel in its own lane; and Paeth on two rows
-// at once. This file holds nothing but its kernels, so that no code built for SSE2 is shared.
+// The unfilter kernels with SSE2 (part of every x86-64 processor): Up and Sub sixteen bytes a
+// step (Sub of 6-byte pixels a pixel a step); Average and Paeth a pixel a step, each byte of a
+// pixel in its own lane; and Paeth on two rows at once. This file holds nothing but its kernels, so that no code built for SSE2 is shared.
 #include <emmintrin.h>
 
 #include <cstring>
@@ -36,7 +36,7 @@ void Up(const uint8_t* in, const uint8_t* prior, uint8_t* out, size_t length) {
     for (; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + prior[i]);
 }
 
-// Sub: each pixel adds the one on its left, bytes side by side.
+// Sub: each pixel adds the one on its left, bytes side by side; a pixel a step (for 6 bytes).
 template <size_t bpp>
 void Sub(const uint8_t* in, uint8_t* out, size_t length) {
     __m128i a = _mm_setzero_si128();
@@ -44,6 +44,59 @@ void Sub(const uint8_t* in, uint8_t* out, size_t length) {
         a = _mm_add_epi8(a, LoadPixel<bpp>(in + i));
         StorePixel<bpp>(out + i, a);
     }
+}
+
+// Adds each pixel of a vector to the ones after it (a running sum, 2^k pixels at once), for
+// pixels of 1, 2, 4 or 8 bytes.
+template <int bpp>
+__m128i RunningSum(__m128i x) {
+    if constexpr (bpp <= 1) x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+    if constexpr (bpp <= 2) x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+    if constexpr (bpp <= 4) x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+    return _mm_add_epi8(x, _mm_slli_si128(x, 8));
+}
+// The vector's last pixel in every pixel's place.
+template <int bpp>
+__m128i LastPixelEverywhere(__m128i x) {
+    if constexpr (bpp == 8) return _mm_unpackhi_epi64(x, x);
+    if constexpr (bpp == 4) return _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i c = _mm_srli_si128(x, 16 - bpp);
+    if constexpr (bpp == 1) c = _mm_or_si128(c, _mm_slli_si128(c, 1));
+    c = _mm_or_si128(c, _mm_slli_si128(c, 2));
+    c = _mm_or_si128(c, _mm_slli_si128(c, 4));
+    return _mm_or_si128(c, _mm_slli_si128(c, 8));
+}
+
+// Sub sixteen bytes a step: the step's pixels summed among themselves, then the last pixel of
+// the step before added to all; only that addition waits for the step before.
+template <int bpp>
+void SubWide(const uint8_t* in, uint8_t* out, size_t length) {
+    __m128i carry = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= length; i += 16) {
+        const __m128i x = _mm_add_epi8(RunningSum<bpp>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i))), carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+        carry = LastPixelEverywhere<bpp>(x);
+    }
+    for (; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + (i >= bpp ? out[i - bpp] : 0));
+}
+
+// Sub of 3-byte pixels, four (12 bytes) a step: each step loads and stores 16 bytes, whose last
+// 4 the next step makes again (or that fall in the row's slack).
+void SubWide3(const uint8_t* in, uint8_t* out, size_t length) {
+    const __m128i lowPixel = _mm_cvtsi32_si128(0x00FFFFFF);
+    __m128i carry = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 12 <= length; i += 12) {
+        __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        x = _mm_add_epi8(x, _mm_slli_si128(x, 3));
+        x = _mm_add_epi8(_mm_add_epi8(x, _mm_slli_si128(x, 6)), carry);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), x);
+        __m128i c = _mm_and_si128(_mm_srli_si128(x, 9), lowPixel);
+        c = _mm_or_si128(c, _mm_slli_si128(c, 3));
+        carry = _mm_or_si128(c, _mm_slli_si128(c, 6));
+    }
+    for (; i < length; ++i) out[i] = static_cast<uint8_t>(in[i] + (i >= 3 ? out[i - 3] : 0));
 }
 
 // Average: each pixel adds the mean of the left and upper ones, rounded down: the rounded-up
@@ -94,9 +147,15 @@ bool Row(uint8_t filter, const uint8_t* in, const uint8_t* prior, uint8_t* out, 
         Up(in, prior, out, length);
         return true;
     case kSub:
-        if (bpp == 3) return Sub<3>(in, out, length), true;
-        if (bpp == 4) return Sub<4>(in, out, length), true;
-        if (bpp == 8) return Sub<8>(in, out, length), true;
+        switch (bpp) {
+        case 1: return SubWide<1>(in, out, length), true;
+        case 2: return SubWide<2>(in, out, length), true;
+        case 3: return SubWide3(in, out, length), true;
+        case 4: return SubWide<4>(in, out, length), true;
+        case 6: return Sub<6>(in, out, length), true;
+        case 8: return SubWide<8>(in, out, length), true;
+        default: break;
+        }
         break;
     case kAverage:
         if (bpp == 3) return Average<3>(in, prior, out, length), true;

@@ -1,12 +1,13 @@
 // The PNG writer: the rows deflated by ISA-L into one IDAT chunk, between a header and an end
-// chunk checksummed with ISA-L's CRC-32.
+// chunk checksummed with the CRC-32 of png_crc.
 #include "platform/imaging/png/png_write.h"
 
-#include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 
 #include <cstring>
 #include <memory>
+
+#include "platform/imaging/png/png_crc.h"
 
 namespace imaging::png {
 
@@ -23,7 +24,7 @@ void CloseChunk(std::vector<uint8_t>& out, size_t lengthAt) {
     const size_t dataEnd = out.size();
     const auto length = static_cast<uint32_t>(dataEnd - lengthAt - 8);
     for (int i = 0; i < 4; ++i) out[lengthAt + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (24 - 8 * i));
-    PutBigEndian(out, crc32_gzip_refl(0, out.data() + lengthAt + 4, uint64_t{length} + 4));
+    PutBigEndian(out, Crc32(0, out.data() + lengthAt + 4, uint64_t{length} + 4));
 }
 
 size_t OpenChunk(std::vector<uint8_t>& out, const char* type) {
