@@ -14,6 +14,7 @@
 #include "platform/qt/qt_tiles.h"
 #include "platform/qt/qt_widget_set.h"
 #include "platform/qt/tests/qt_test_support.h"
+#include "platform/shell/tests/icon_builders.h"
 #include "platform/vcl/vcl.h"
 
 namespace qtws {
@@ -110,6 +111,25 @@ TEST_F(QtImagesWindowTest, TilesShrinkOnlyToFitASmallerWindowAndSurviveATinyOne)
             EXPECT_EQ(tiles->DrawnSize(0), QSize(48, 48)) << "a small image keeps its size";
         }
     }
+}
+
+TEST_F(QtImagesWindowTest, AnImageLargerThan256IsDrawnAt256) {
+    // A PNG of 512 x 300 in an icon file: drawn 256 wide, its shape kept.
+    const test_icons::TempFile file(test_icons::IconFile({{0, 0, test_icons::PngImage(512, 300, [](int x, int) {
+                                        return x < 256 ? 0xFFFF0000u : 0xFF0000FFu;
+                                    })}}),
+                                    "large.ico");
+    vcl::Application->CreateForm(Form3);
+    Form3->ShowIcon(file.path(), 0, 1, vcl::clWhite);
+    Form3->Show();
+    auto* tiles = qobject_cast<TilesWidget*>(Widget(Form3->Tiles1));
+    ASSERT_NE(tiles, nullptr);
+    tiles->window()->resize(900, 700);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tiles->Count(), 1);
+    EXPECT_EQ(tiles->Tiles()[0].image.size(), QSize(512, 300));
+    EXPECT_EQ(tiles->DrawnSize(0), QSize(256, 150));
+    EXPECT_TRUE(tiles->Tiles()[0].caption.startsWith(QString("512 × 300\n32ビット PNG")));
 }
 
 TEST_F(QtImagesWindowTest, TheKeysAndTheMouseChooseATileForTheSaves) {
