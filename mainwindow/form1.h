@@ -15,6 +15,7 @@
 //   form1_access.cpp    our own addition: the board and the file selector by keyboard, and
 //                       every control named for screen readers
 //   form1_folder.cpp    our own addition: a folder's files with icons as the source file list
+//   form1_images.cpp    our own addition: opening the window of an icon's images
 #pragma once
 #include "iconfile/stored_icon_file.h"
 #include <cstdint>
@@ -115,6 +116,10 @@ public:
     vcl::TMenuItem* File1;
     vcl::TMenuItem* Open2;
     vcl::TMenuItem* Folder1;  // our own addition: フォルダを開く, the files of a folder
+    // Our own addition: the window of an icon's images, between lines.
+    vcl::TMenuItem* N4;
+    vcl::TMenuItem* Images1;
+    vcl::TMenuItem* N5;
     vcl::TMenuItem* Exit1;
     vcl::TMenuItem* S1;
     vcl::TMenuItem* A2;
@@ -193,6 +198,15 @@ public:
     void SaveKindClick(vcl::TObject* Sender);
     // Our own addition: Page Up and Page Down on the focused board turn the page as the arrows do.
     void Panel1KeyDown(vcl::TObject* Sender, uint16_t& Key, vcl::TShiftState Shift);
+    // Our own addition: the window of an icon's images (Gazou/form3.h). The menu item shows the
+    // picked icon (SelectedIndex, while it names one of the file's icons), else the first icon
+    // of the page on show; a double click on an icon of the board (and Alt+Enter on the board's
+    // focused icon, which the board turns into one) shows that icon.
+    void Images1Click(vcl::TObject* Sender);
+    void Form1DoubleClick(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X,
+                          int32_t Y);
+    // The icon whose grid image is under a point of the window's client area; -1 where none is.
+    int32_t IconAt(int32_t X, int32_t Y) const;
 
 private:
     // Tests only: reaches FormatSerial with numbers of five digits, which only a file of more
@@ -232,6 +246,8 @@ private:
     // Shows the page Step pages away from CurrentPage (the page arrows).
     void TurnPage(int32_t Step);
     void SaveIcons();
+    // Shows the images of icon Index of SourceFileName in the images window, made the first time.
+    void ShowImagesOf(int32_t Index);
     // The serial text of N at the width DigitCount: N in decimal after "000000", cut to its
     // last DigitCount characters.
     std::string FormatSerial(int32_t N);

@@ -202,6 +202,9 @@ void TForm1::CreateDesign() {
     File1 = Item(this, "File1", "ファイル(&F)", top);
     Open2 = Item(this, "Open2", "開く(&O)", File1);
     Folder1 = Item(this, "Folder1", "フォルダを開く(&D)...", File1);
+    N4 = Item(this, "N4", "-", File1);
+    Images1 = Item(this, "Images1", "アイコンの画像(&M)...", File1);
+    N5 = Item(this, "N5", "-", File1);
     Exit1 = Item(this, "Exit1", "終了(&E)", File1);
     S1 = Item(this, "S1", "保存区分(&S)", top);
     A2 = Item(this, "A2", "一括保存(&A)", S1);
@@ -244,6 +247,8 @@ void TForm1::CreateDesign() {
     Open2->OnClick = Bind(this, &TForm1::Open2Click);
     Folder1->OnClick = Bind(this, &TForm1::Folder1Click);
     Exit1->OnClick = Bind(this, &TForm1::Exit1Click);
+    Images1->OnClick = Bind(this, &TForm1::Images1Click);
+    OnDoubleClick = Bind(this, &TForm1::Form1DoubleClick);
     UpDown1->OnClick = Bind(this, &TForm1::UpDown1Click);
     BitBtn3->OnClick = Bind(this, &TForm1::BitBtn3Click);
     BitBtn4->OnClick = Bind(this, &TForm1::BitBtn4Click);

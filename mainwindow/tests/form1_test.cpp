@@ -52,7 +52,8 @@ TEST_F(MainWindow, MenuHasItsItemsInOrderWithTheirCaptions) {
         std::vector<std::string> items;
     };
     const Top expected[] = {
-        {"ファイル(&F)", {"開く(&O)", "フォルダを開く(&D)...", "終了(&E)"}},
+        // Ours: フォルダを開く after 開く, and the window of an icon's images between lines.
+        {"ファイル(&F)", {"開く(&O)", "フォルダを開く(&D)...", "-", "アイコンの画像(&M)...", "-", "終了(&E)"}},
         {"保存区分(&S)", {"一括保存(&A)", "個別保存(&E)", "-", "16色アイコン(&I)", "元のアイコン(&O)", "PNG画像(&P)"}},
         {"背景色(&C)",
          {"白色(&W)", "黒色(&K)", "青色(&B)", "灰色(&G)", "緑色(&E)", "栗色(&M)", "濃紺色(&N)", "黄緑色(&O)",

@@ -51,6 +51,14 @@ void BoardWidget::Pick(int index) {
     onPick(items[index]->geometry().center());
 }
 
+const char* const kOpenActionName = "アイコンの画像";
+
+void BoardWidget::Open(int index) {
+    const QList<ImageWidget*> items = Items();
+    if (index < 0 || index >= items.size() || !onOpen) return;
+    onOpen(items[index]->geometry().center());
+}
+
 void BoardWidget::AnnounceFocus() {
     const int focused = FocusedItem();
     if (focused < 0 || !QAccessible::isActive()) return;
@@ -97,6 +105,11 @@ void BoardWidget::ItemsChanged() {
 
 void BoardWidget::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (listed_ && mods == Qt::AltModifier && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        Open(FocusedItem());
+        event->accept();
+        return;
+    }
     if (!listed_ || mods != Qt::NoModifier) {
         PanelWidget::keyPressEvent(event);
         return;
@@ -201,18 +214,28 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (!board_ || name != pressAction()) return;
-        board_->FocusItem(index_);
-        board_->Pick(index_);
+    QStringList actionNames() const override { return {pressAction(), OpenAction()}; }
+    QString localizedActionName(const QString& name) const override {
+        return name == OpenAction() ? name : QAccessibleActionInterface::localizedActionName(name);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        if (!board_ || (name != pressAction() && name != OpenAction())) return;
+        board_->FocusItem(index_);
+        if (name == pressAction()) {
+            board_->Pick(index_);
+        } else {
+            board_->Open(index_);
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override {
+        return name == OpenAction() ? QStringList{QStringLiteral("Alt+Return")} : QStringList{};
+    }
 
     int Index() const { return index_; }
     const BoardWidget* Board() const { return board_; }
 
 private:
+    static QString OpenAction() { return QString::fromUtf8(kOpenActionName); }
     ImageWidget* Item() const {
         if (!board_) return nullptr;
         const QList<ImageWidget*> items = board_->Items();

@@ -6,9 +6,11 @@
 // right). With the focus (from Tab only: a click leaves the focus where it was) the board shows
 // a dotted frame round one item; the arrow keys, Home and End move it, Space and Enter press the
 // item as the mouse would (onPick, with the point at the item's centre), and Page Up and Page
-// Down go to the panel's window (onKey) for the program to turn the page. To a screen reader the
+// Down go to the panel's window (onKey) for the program to turn the page, and Alt+Enter opens
+// the item as a double click at its centre would (onOpen). To a screen reader the
 // board is a list of those items, each named by its image, with its place on the screen, and
-// selectable, selected (its image is marked as chosen) and focused; its default action presses it.
+// selectable, selected (its image is marked as chosen) and focused; its default action presses it,
+// and its second action, named kOpenActionName with the key Alt+Return, opens it.
 #pragma once
 #include <QAccessible>
 #include <QList>
@@ -26,6 +28,7 @@ class BoardWidget : public PanelWidget {
 public:
     std::function<void(win::WPARAM key)> onKey;  // a key for the program (VK_PRIOR, VK_NEXT)
     std::function<void(QPoint at)> onPick;       // a press at a point of the board
+    std::function<void(QPoint at)> onOpen;       // a double click at a point of the board
 
     void SetListed(bool listed);
     bool Listed() const { return listed_; }
@@ -35,6 +38,8 @@ public:
     void FocusItem(int index);
     // Presses the item as a click at its centre would.
     void Pick(int index);
+    // Opens the item as a double click at its centre would.
+    void Open(int index);
     // An image changed its icon, name, place or mark: the focus stays within the items, and a
     // screen reader hears of a new name or mark.
     void ItemsChanged();
@@ -52,6 +57,9 @@ private:
     int selected_ = -1;           // the item last announced as selected
     QList<QString> names_;        // the names last announced
 };
+
+// What a screen reader calls an item's second action: the window of the icon's images.
+extern const char* const kOpenActionName;
 
 // The accessible interfaces of boards (installed by AddExtCtrlsFamilies).
 QAccessibleInterface* BoardAccessible(const QString& className, QObject* object);

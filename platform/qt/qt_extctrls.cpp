@@ -74,7 +74,8 @@ public:
         auto* board = static_cast<BoardWidget*>(ContainerFamily::Create(peer, parent));
         const ws::PeerId id = peer.id;
         board->onKey = [this, id](win::WPARAM key) { peers_.Send(id, win::WM_KEYDOWN, key, 0); };
-        board->onPick = [this, id](QPoint at) { PressAt(id, at); };
+        board->onPick = [this, id](QPoint at) { PressAt(id, at, win::WM_LBUTTONDOWN); };
+        board->onOpen = [this, id](QPoint at) { PressAt(id, at, win::WM_LBUTTONDBLCLK); };
         return board;
     }
 
@@ -86,9 +87,9 @@ protected:
     void ApplyOwn(Peer& peer, const Change& change) override;
 
 private:
-    // A press at a point of the panel, as the mouse gives it: to the nearest enabled window
-    // below the point (the panel itself when it is enabled).
-    void PressAt(ws::PeerId id, QPoint at) const;
+    // A press (or a double click's second press) at a point of the panel, as the mouse gives
+    // it: to the nearest enabled window below the point (the panel itself when it is enabled).
+    void PressAt(ws::PeerId id, QPoint at, win::UINT msg) const;
 };
 
 void PanelPeer::ApplyOwn(Peer& peer, const Change& change) {
@@ -108,14 +109,14 @@ void PanelPeer::ApplyOwn(Peer& peer, const Change& change) {
     board->update();
 }
 
-void PanelPeer::PressAt(ws::PeerId id, QPoint at) const {
+void PanelPeer::PressAt(ws::PeerId id, QPoint at, win::UINT msg) const {
     Peer* p = peers_.Find(id);
     QWidget* from = p ? p->widget.data() : nullptr;
     while (p && from) {
         QWidget* target = p->container ? p->container.data() : p->widget.data();
         if (p->state.enabled && p->state.window != 0 && target && (target == from || target->isAncestorOf(from))) {
             const QPoint point = from->mapTo(target, at);
-            win::SendMessageA(p->state.window, win::WM_LBUTTONDOWN, win::MK_LBUTTON,
+            win::SendMessageA(p->state.window, msg, win::MK_LBUTTON,
                               win::MakeLParam(point.x(), point.y()));
             return;
         }

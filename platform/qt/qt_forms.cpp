@@ -83,6 +83,7 @@ QWidget* FormPeer::Create(Peer& peer, QWidget* /*parent*/) {
     client->setObjectName(QString::fromStdString(peer.state.name) + QStringLiteral(".client"));
     client->setAutoFillBackground(true);
     client->onPress = PressesTo(peers_, id);
+    client->onDoubleClick = DoubleClicksTo(peers_, id);
     client->onResize = [this, id] {
         peers_.ForEachChild(id, [](Peer& child) {
             if (child.family) child.family->ParentResized(child);

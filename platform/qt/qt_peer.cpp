@@ -185,4 +185,16 @@ std::function<bool(QMouseEvent*)> PressesTo(const PeerTable& peers, ws::PeerId i
     };
 }
 
+std::function<void(QMouseEvent*)> DoubleClicksTo(const PeerTable& peers, ws::PeerId id) {
+    return [&peers, id](QMouseEvent* event) {
+        Peer* p = peers.Find(id);
+        if (!p || p->state.window == 0 || !p->state.enabled || event->button() != Qt::LeftButton) return;
+        const QPoint pos = event->position().toPoint();
+        win::WPARAM keys = win::MK_LBUTTON;
+        if (event->modifiers() & Qt::ShiftModifier) keys |= win::MK_SHIFT;
+        if (event->modifiers() & Qt::ControlModifier) keys |= win::MK_CONTROL;
+        win::SendMessageA(p->state.window, win::WM_LBUTTONDBLCLK, keys, win::MakeLParam(pos.x(), pos.y()));
+    };
+}
+
 }  // namespace qtws

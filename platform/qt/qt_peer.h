@@ -52,12 +52,14 @@ struct Peer {
 };
 
 // A widget that offers each press to onPress first; a press onPress does not take goes on as
-// the widget would handle it.
+// the widget would handle it. The second press of a double click is a press too, and then,
+// where onPress took it, offered to onDoubleClick.
 template <typename Base>
 class ForwardsPresses : public Base {
 public:
     using Base::Base;
     std::function<bool(QMouseEvent*)> onPress;
+    std::function<void(QMouseEvent*)> onDoubleClick;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -66,6 +68,10 @@ protected:
         } else {
             Base::mousePressEvent(event);
         }
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        mousePressEvent(event);
+        if (event->isAccepted() && onDoubleClick) onDoubleClick(event);
     }
 };
 
@@ -97,6 +103,9 @@ protected:
 // WM_xBUTTONDOWN in the container's coordinates, and takes it; leaves it when the peer has no
 // window or the button has no message.
 std::function<bool(QMouseEvent*)> PressesTo(const PeerTable& peers, ws::PeerId id);
+// A double-click handler for a container that PressesTo serves: the second press of a double
+// click with the left button, sent to the peer's window as WM_LBUTTONDBLCLK.
+std::function<void(QMouseEvent*)> DoubleClicksTo(const PeerTable& peers, ws::PeerId id);
 
 // A peer's state before and after an update. On the first apply (a new widget, or one that has
 // moved to another parent) everything counts as changed.
@@ -192,6 +201,7 @@ public:
         auto* widget = new Widget();
         widget->setParent(parent);
         widget->onPress = PressesTo(peers_, peer.id);
+        widget->onDoubleClick = DoubleClicksTo(peers_, peer.id);
         peer.container = widget;
         return widget;
     }
@@ -217,6 +227,7 @@ void AddFormFamilies(Families& families, PeerTable& peers);
 void AddStdCtrlsFamilies(Families& families, PeerTable& peers);
 void AddExtCtrlsFamilies(Families& families, PeerTable& peers);
 void AddComCtrlsFamilies(Families& families, PeerTable& peers);
+void AddTilesFamilies(Families& families, PeerTable& peers);  // qt_tiles.cpp
 
 // Puts the windowed children of `parent` into Qt's focus chain in their tab order.
 void ChainTabOrder(const PeerTable& peers, ws::PeerId parent);

@@ -25,6 +25,7 @@ QtWidgetSet::QtWidgetSet()
     AddStdCtrlsFamilies(*families_, *peers_);
     AddExtCtrlsFamilies(*families_, *peers_);
     AddComCtrlsFamilies(*families_, *peers_);
+    AddTilesFamilies(*families_, *peers_);
     if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
     QApplication::setFont(PlatformUiFont());
     QApplication::setQuitOnLastWindowClosed(false);

@@ -170,6 +170,14 @@ win::LRESULT TControl::Perform(win::UINT Msg, win::WPARAM WParam, win::LPARAM LP
 }
 
 void TControl::WndProc(TMessage& Message) {
+    if (Message.Msg == win::WM_LBUTTONDBLCLK && !ComponentState().Contains(csDesigning)) {
+        if (OnDoubleClick) {
+            TShiftState shift = KeysToShiftState(Message.WParam);
+            shift.Include(ssDouble);
+            OnDoubleClick(this, mbLeft, shift, win::LoWordSigned(Message.LParam), win::HiWordSigned(Message.LParam));
+        }
+        return;
+    }
     if (IsMouseDown(Message.Msg) && !ComponentState().Contains(csDesigning)) {
         TMouseButton button = Message.Msg == win::WM_LBUTTONDOWN   ? mbLeft
                               : Message.Msg == win::WM_RBUTTONDOWN ? mbRight
@@ -351,7 +359,7 @@ void TWinControl::WndProc(TMessage& Message) {
         KeyDown(key, KeysToShiftState(0));
         return;
     }
-    if (IsMouseDown(Message.Msg) && !ComponentState().Contains(csDesigning)) {
+    if ((IsMouseDown(Message.Msg) || Message.Msg == win::WM_LBUTTONDBLCLK) && !ComponentState().Contains(csDesigning)) {
         int32_t x = win::LoWordSigned(Message.LParam);
         int32_t y = win::HiWordSigned(Message.LParam);
         if (TControl* child = ControlAtPos(x, y, false)) {

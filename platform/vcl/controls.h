@@ -92,6 +92,9 @@ public:
     void SetAccessibleName(const std::string& Value);
 
     TMouseEvent OnMouseDown;
+    // Our own addition: the second press of a double click with the left button, at its point
+    // (WM_LBUTTONDBLCLK, which comes after that press's own WM_LBUTTONDOWN and OnMouseDown).
+    TMouseEvent OnDoubleClick;
     TNotifyEvent OnClick;
     virtual void Click();
 

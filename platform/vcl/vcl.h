@@ -11,3 +11,4 @@
 #include "platform/vcl/objinst.h"
 #include "platform/vcl/stdctrls.h"
 #include "platform/vcl/timer.h"
+#include "platform/vcl/tiles.h"

@@ -40,6 +40,7 @@ enum class PeerKind {
     StatusBar,  // one simple text panel along the bottom edge of its form
     ListBox,
     Image,      // shows an icon, no window of its own
+    ImageTiles, // our own addition: a scroll box of image tiles, one of them chosen
 };
 
 enum class Alignment { Left, Right, Center };
@@ -60,6 +61,18 @@ struct MenuItemDesc {
     bool visible = true;
     std::vector<MenuItemDesc> items;  // sub-items; a top-level item with items is a drop-down
 };
+
+// One tile of an ImageTiles control: a picture (drawn at its own size, at most kTileSide on a
+// side, smaller only where the control is smaller) above its caption, with what a screen reader
+// says of it.
+struct TileDesc {
+    HICON icon = 0;           // 0: no picture, only the caption
+    std::string caption;      // lines separated by "\n"
+    std::string name;         // the screen reader's name of the tile
+    std::string description;  // and its description
+    bool operator==(const TileDesc&) const = default;
+};
+constexpr int32_t kTileSide = 256;
 
 // The whole visible state of one control. Fields that do not apply to a kind are ignored.
 struct PeerState {
@@ -119,6 +132,14 @@ struct PeerState {
     HICON icon = 0;
     bool center = false;
     bool selected = false;  // an image of an image list marked as the chosen item
+
+    // ImageTiles: the tiles in order on the control's colour, captions in its font's colour.
+    // The arrow keys, Home, End, Page Up, Page Down and a click choose a tile; the widget set
+    // sends CN_TILECHOSEN with its index to the control's window, and shows the chosen tile
+    // framed. The control fills its parent's client area from its left and top to the right and
+    // bottom edges less its left margin, also as the window is resized.
+    std::vector<TileDesc> tiles;
+    int32_t itemIndex = -1;  // the chosen tile; -1 for none
 
     // Form
     HICON formIcon = 0;           // the icon of the title bar

@@ -12,6 +12,8 @@ constexpr UINT WM_KEYDOWN = 0x0100;     // wParam = virtual-key code
 constexpr UINT WM_COMMAND = 0x0111;     // menu command: LoWord(wParam) = command id
 constexpr UINT WM_TIMER = 0x0113;       // wParam = timer id
 constexpr UINT WM_LBUTTONDOWN = 0x0201; // lParam = client x, y (signed 16 bits each)
+constexpr UINT WM_LBUTTONDBLCLK = 0x0203;  // the second press of a double click, after its
+                                           // WM_LBUTTONDOWN; lParam as WM_LBUTTONDOWN
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_DROPFILES = 0x0233;   // wParam = drop handle
@@ -29,6 +31,7 @@ constexpr UINT CN_CLICKED = CN_BASE + 1;  // button pressed and released
 constexpr UINT CN_HSCROLL = CN_BASE + 2;  // scroll bar: wParam = SB_* code, lParam = position for SB_THUMB*
 constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next), 0 down (previous);
                                           // lParam = steps for a key (0 = one, as an arrow's press)
+constexpr UINT CN_TILECHOSEN = CN_BASE + 8;  // image tiles: wParam = the index of the tile chosen
 
 // Virtual-key codes of WM_KEYDOWN.
 constexpr WPARAM VK_RETURN = 0x0D;

@@ -5,6 +5,10 @@
 #
 #   atspi_tree.py tree <pid>   batch mode, a full first page of icons120.dll on show: prints
 #                              the tree (role and name of each node, indented) and checks it
+#   atspi_tree.py images <pid> <count> <chosen>   the window of an icon's images (our own
+#                              addition): prints its tree and checks its list of <count>
+#                              images, each named for its number, image <chosen> (from 1)
+#                              alone selected, and its buttons by name
 #   atspi_tree.py pick <pid>   individual mode: gives the board the focus, moves its frame to
 #                              icon 3 by the keyboard (xdotool) and checks that the focus was
 #                              announced; picks icon 7 through its list item's default action
@@ -240,9 +244,42 @@ def check_pick(window):
     print(f"events: {announced}")
 
 
+IMAGES_CAPTION = "Morvane.exe　アイコンの画像"
+
+
+def check_images(window, count, chosen):
+    nodes = walk(window)
+    for depth, node in nodes:
+        print(f"{'  ' * depth}{role(node)} {name(node)!r}")
+    check(role(window) == "frame", f"the images window is a {role(window)}, not a frame")
+    tiles = one(nodes, "list", "画像一覧")
+    items = children(tiles) if tiles is not None else []
+    check(len(items) == count, f"the list has {len(items)} images, expected {count}")
+    for i, item in enumerate(items):
+        check(role(item) == "list item", f"image {i + 1} is a {role(item)}")
+        check(name(item).startswith(f"画像 {i + 1} / {count}、"), f"image {i + 1} is named {name(item)!r}")
+        selected = "selected" in states(item)
+        check(selected == (i + 1 == chosen), f"image {i + 1} is {'' if selected else 'not '}selected")
+    if len(items) >= chosen:
+        print(f"image {chosen}: {name(items[chosen - 1])!r}")
+    for button in ("PNG保存", "ICO保存", "閉じる"):
+        one(nodes, "push button", button)
+    labels = [n for _, n in nodes if role(n) == "label" and name(n).startswith("アイコン ")]
+    check(len(labels) == 1, f"no label naming the icon: {[name(n) for _, n in nodes if role(n) == 'label']}")
+
+
 def main():
     phase, pid = sys.argv[1], int(sys.argv[2])
     Atspi.init()
+    if phase == "images":
+        window = main_window(pid, IMAGES_CAPTION)
+        if window is None:
+            print(f"FAIL: no accessible window titled {IMAGES_CAPTION!r} of process {pid}")
+            return 1
+        check_images(window, int(sys.argv[3]), int(sys.argv[4]))
+        for failure in failures:
+            print(f"FAIL: {failure}")
+        return 1 if failures else 0
     window = main_window(pid)
     if window is None:
         print(f"FAIL: no accessible window titled {CAPTION!r} of process {pid}")

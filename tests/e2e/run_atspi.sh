@@ -33,42 +33,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 prepare_artefacts
 require_tools Xvfb xauth xdotool xdpyinfo import convert cmp
 
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
-python=/usr/bin/python3
-[ -x "$python" ] || skip "no system python3 (/usr/bin/python3)"
-"$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null ||
-  skip "python3 has no Atspi GObject bindings (python3-gi, gir1.2-atspi-2.0)"
-command -v dbus-daemon >/dev/null || skip "no dbus-daemon (package dbus-daemon)"
-[ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] || skip "no accessibility bus service (package at-spi2-core)"
-
-start_xvfb
-# A session bus of our own, in the private folder; the accessibility bus is started on demand
-# by its D-Bus service (at-spi-bus-launcher) on this display.
-bus_info="$private_dir/bus-info"
-dbus-daemon --session --nofork --address="unix:path=$private_dir/session-bus" --print-address=3 --print-pid=4 \
-  3>"$bus_info" 4>"$private_dir/bus-pid" >"$out/dbus.log" 2>&1 &
-helper_pids+=($!)
-bus_ready() { [ -s "$bus_info" ]; }
-wait_until 15 bus_ready || fail "the D-Bus session bus did not start: $(cat "$out/dbus.log")"
-export DBUS_SESSION_BUS_ADDRESS="$(head -1 "$bus_info")"
-note_step "D-Bus session bus at $DBUS_SESSION_BUS_ADDRESS"
-# The accessibility bus launcher and registry end with the session bus (stopped at exit).
-# Where the session bus cannot start the accessibility bus, nothing can be read: a skip.
-a11y_bus() {
-  "$python" - <<'PY' 2>&1
-from gi.repository import Gio, GLib
-bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-                      GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 20000, None)
-print(reply.unpack()[0])
-PY
-}
-address=$(a11y_bus) || skip "the session bus could not start the AT-SPI bus: $address"
-note_step "AT-SPI bus at $address"
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
+start_xvfb_with_atspi
 start_program "$program" "$fixtures/pe32/icons120.dll"
 expect_screen "started" "40,130=800000"
 
