@@ -40,6 +40,7 @@ int List(const ToolOptions& o, std::ostream& out, std::ostream& err) {
         printer = std::make_unique<TextListingPrinter>(writer);
     }
     int status = 0;
+    const bool eachFile = o.jsonLines || ::isatty(1) != 0;
     Inputs inputs(o);
     Input input;
     while (inputs.Next(&input)) {
@@ -51,8 +52,8 @@ int List(const ToolOptions& o, std::ostream& out, std::ostream& err) {
             err << About(input.path) << problem << "\n";
             status = 1;
         }
-        // A map step's output goes on as each file is read.
-        if (o.jsonLines) writer.Flush();
+        // A map step's output goes on as each file is read, and so does a terminal's.
+        if (eachFile) writer.Flush();
     }
     printer->Finish();
     writer.Flush();
