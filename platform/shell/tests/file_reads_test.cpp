@@ -37,9 +37,13 @@ void ExpectSameImages(const StoredIcon& a, const StoredIcon& b) {
     ASSERT_EQ(a.images.size(), b.images.size());
     for (size_t i = 0; i < a.images.size(); ++i) {
         ASSERT_EQ(a.images[i].stored.size, b.images[i].stored.size) << "image " << i;
-        EXPECT_EQ(std::memcmp(a.images[i].stored.data, b.images[i].stored.data, a.images[i].stored.size), 0) << "image " << i;
+        if (a.images[i].stored.size > 0) {
+            EXPECT_EQ(std::memcmp(a.images[i].stored.data, b.images[i].stored.data, a.images[i].stored.size), 0) << "image " << i;
+        }
         ASSERT_EQ(a.images[i].image.size, b.images[i].image.size) << "image " << i;
-        EXPECT_EQ(std::memcmp(a.images[i].image.data, b.images[i].image.data, a.images[i].image.size), 0) << "image " << i;
+        if (a.images[i].image.size > 0) {
+            EXPECT_EQ(std::memcmp(a.images[i].image.data, b.images[i].image.data, a.images[i].image.size), 0) << "image " << i;
+        }
     }
 }
 
