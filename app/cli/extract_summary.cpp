@@ -2,19 +2,22 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string>
 
 #include "app/cli/text_data.h"
 
 namespace cli {
 
+// Each message is made whole and then written, one write to an unbuffered stream.
+
 void ExtractSummary::InputFailed(const std::string& path, const std::string& cause) {
-    err_ << "morvane: " << EscapedForTerminal(path) << ": " << cause << "\n";
+    err_ << "morvane: " + EscapedForTerminal(path) + ": " + cause + "\n";
     ++failed_;
 }
 
 void ExtractSummary::IconFailed(const std::string& path, uint32_t index, const std::string& name, const std::string& cause) {
-    err_ << "morvane: " << EscapedForTerminal(path) << ": icon " << index << ": " << EscapedForTerminal(name) << ": " << cause
-         << "\n";
+    err_ << "morvane: " + EscapedForTerminal(path) + ": icon " + std::to_string(index) + ": " + EscapedForTerminal(name) + ": " +
+                cause + "\n";
     ++failed_;
 }
 
@@ -53,7 +56,7 @@ void ExtractSummary::BatchFinished() {
 }
 
 int ExtractSummary::Finish() {
-    err_ << "morvane: " << written_ << " written, " << failed_ << " failed\n";
+    err_ << "morvane: " + std::to_string(written_) + " written, " + std::to_string(failed_) + " failed\n";
     return failed_ == 0 ? 0 : 1;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/cli/output_writer.h"
+
 #include "app/cli/text_data.h"
 
 namespace cli {
@@ -32,20 +34,38 @@ const char* KindName(StoredImageFacts::Kind kind) {
     return "missing";
 }
 
+void OutputWriter::Flush() {
+    if (!buffer_.empty()) out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    buffer_.clear();
+    out_.flush();
+}
+
 void TextListingPrinter::BeginFile(const std::string& path) { path_ = EscapedForTerminal(path); }
 
 void TextListingPrinter::Print(const IconListing& icon) {
-    out_ << path_ << '\t' << icon.index << '\t';
+    OutputWriter& out = out_;
+    out.Put(path_);
+    out.Put('\t');
+    out.Number(icon.index);
+    out.Put('\t');
     if (!icon.group.found) {
-        out_ << '-';
+        out.Put('-');
     } else if (icon.group.text.empty()) {
-        out_ << icon.group.id;
+        out.Number(icon.group.id);
     } else {
-        out_ << EscapedForTerminal(icon.group.text);
+        out.Put(EscapedForTerminal(icon.group.text));
     }
-    for (const StoredImageFacts& image : icon.images)
-        out_ << '\t' << image.width << 'x' << image.height << ' ' << image.bits << "-bit " << KindName(image.kind);
-    out_ << '\n';
+    for (const StoredImageFacts& image : icon.images) {
+        out.Put('\t');
+        out.Number(image.width);
+        out.Put('x');
+        out.Number(image.height);
+        out.Put(' ');
+        out.Number(image.bits);
+        out.Put("-bit ");
+        out.Put(KindName(image.kind));
+    }
+    out.Put('\n');
 }
 
 }  // namespace cli

@@ -12,6 +12,8 @@
 
 namespace cli {
 
+class OutputWriter;
+
 struct IconListing {
     uint32_t index = 0;
     GroupName group;
@@ -43,12 +45,12 @@ std::string ListFile(const std::string& path, bool storedBytes, bool mainOnly, L
 // terminal (EscapedForTerminal), so a field never holds a tab or a line break.
 class TextListingPrinter : public ListingPrinter {
 public:
-    explicit TextListingPrinter(std::ostream& out) : out_(out) {}
+    explicit TextListingPrinter(OutputWriter& out) : out_(out) {}
     void BeginFile(const std::string& path) override;
     void Print(const IconListing& icon) override;
 
 private:
-    std::ostream& out_;
+    OutputWriter& out_;
     std::string path_;  // escaped
 };
 
@@ -61,7 +63,7 @@ private:
 // each on a line of its own, with no array around them.
 class JsonListingPrinter : public ListingPrinter {
 public:
-    explicit JsonListingPrinter(std::ostream& out, bool lines = false);
+    explicit JsonListingPrinter(OutputWriter& out, bool lines = false);
     ~JsonListingPrinter() override;
     void BeginFile(const std::string& path) override;
     void Print(const IconListing& icon) override;
@@ -69,7 +71,7 @@ public:
 
 private:
     struct FileObject;
-    std::ostream& out_;
+    OutputWriter& out_;
     std::unique_ptr<FileObject> file_;
     bool lines_ = false;
     bool first_ = true;

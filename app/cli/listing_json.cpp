@@ -3,9 +3,8 @@
 // a line as they are read.
 #include <nlohmann/json.hpp>
 
-#include <ostream>
-
 #include "app/cli/listing.h"
+#include "app/cli/output_writer.h"
 #include "app/cli/text_data.h"
 
 namespace cli {
@@ -61,10 +60,9 @@ Json ImagesValue(const std::vector<StoredImageFacts>& images) {
 // One object for a file's icons: its path is made once, the rest each icon in turn.
 struct JsonListingPrinter::FileObject {
     Json object = Json::object();
-    std::string line;
 };
 
-JsonListingPrinter::JsonListingPrinter(std::ostream& out, bool lines)
+JsonListingPrinter::JsonListingPrinter(OutputWriter& out, bool lines)
     : out_(out), file_(std::make_unique<FileObject>()), lines_(lines) {}
 JsonListingPrinter::~JsonListingPrinter() = default;
 
@@ -84,21 +82,14 @@ void JsonListingPrinter::Print(const IconListing& icon) {
     members.end()[-3].second = GroupValue(icon.group);
     members.end()[-2].second = Digest(icon.sha256);
     members.end()[-1].second = ImagesValue(icon.images);
-    std::string& line = file_->line;
-    if (lines_) {
-        line.clear();
-        line += file_->object.dump();
-        line += '\n';
-    } else {
-        line = first_ ? "[\n  " : ",\n  ";
-        line += file_->object.dump();
-    }
-    out_ << line;
+    if (!lines_) out_.Put(first_ ? "[\n  " : ",\n  ");
+    out_.Put(file_->object.dump());
+    if (lines_) out_.Put('\n');
     first_ = false;
 }
 
 void JsonListingPrinter::Finish() {
-    if (!lines_) out_ << (first_ ? "[]\n" : "\n]\n");
+    if (!lines_) out_.Put(first_ ? "[]\n" : "\n]\n");
 }
 
 }  // namespace cli

@@ -19,6 +19,7 @@
 #include "app/cli/inputs.h"
 #include "app/cli/listing.h"
 #include "app/cli/output_file.h"
+#include "app/cli/output_writer.h"
 #include "app/cli/text_data.h"
 #include "platform/rtl/rtl.h"
 #include "platform/rtl/safe_save.h"
@@ -31,26 +32,31 @@ namespace {
 std::string About(const std::string& path) { return "morvane: " + EscapedForTerminal(path) + ": "; }
 
 int List(const ToolOptions& o, std::ostream& out, std::ostream& err) {
+    OutputWriter writer(out);
     std::unique_ptr<ListingPrinter> printer;
     if (o.json || o.jsonLines) {
-        printer = std::make_unique<JsonListingPrinter>(out, o.jsonLines);
+        printer = std::make_unique<JsonListingPrinter>(writer, o.jsonLines);
     } else {
-        printer = std::make_unique<TextListingPrinter>(out);
+        printer = std::make_unique<TextListingPrinter>(writer);
     }
     int status = 0;
+    const bool eachFile = o.jsonLines || ::isatty(1) != 0;
     Inputs inputs(o);
     Input input;
     while (inputs.Next(&input)) {
         const std::string problem =
             input.problem.empty() ? ListFile(input.path, o.json || o.jsonLines, o.mainOnly, *printer) : input.problem;
         if (!problem.empty()) {
+            // After what was listed before it, as a terminal shows the two streams.
+            writer.Flush();
             err << About(input.path) << problem << "\n";
             status = 1;
         }
-        // A map step's output goes on as each file is read.
-        if (o.jsonLines) out.flush();
+        // A map step's output goes on as each file is read, and so does a terminal's.
+        if (eachFile) writer.Flush();
     }
     printer->Finish();
+    writer.Flush();
     return status;
 }
 

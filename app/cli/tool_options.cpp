@@ -113,7 +113,8 @@ const char kToolHelp[] =
     "  -f, --format=ico16|ico|png  the 16-colour icon file (default), the icon's whole group as\n"
     "                            stored, or a PNG of one of its images\n"
     "  -i, --index=N[,N...]      only these icons (counted from 0)\n"
-    "  -s, --size=PX             for png: the image whose side is nearest PX (default: the largest)\n"
+    "  -s, --size=PX             for png: the image whose side is nearest PX (default: the largest);\n"
+    "                            for ico: that image alone, as an icon file of one image\n"
     "  -o, --output=DIR          the folder to write into (default: the current one)\n"
     "      --prefix=NAME         the names' first part (default: icon)\n"
     "      --digits=W, --start=S the serial number: W digits from S (default 0); without W,\n"
@@ -163,6 +164,10 @@ ToolArguments ReadToolArguments(const std::vector<std::string>& arguments) {
     }
     if (o.mainOnly && !o.indexes.empty()) {
         result.problem = "--main and --index go one at a time";
+        return result;
+    }
+    if (o.size > 0 && o.kind == iconfile::SaveKind::SixteenColours) {
+        result.problem = "--size goes with --format ico or png";
         return result;
     }
     if (o.nullSeparated && !o.hasFilesFrom) {

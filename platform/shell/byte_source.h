@@ -10,6 +10,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <unordered_map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,10 @@ using imaging::kInflateBudget;
 using imaging::kMaxImageBytes;
 using imaging::kReadBudget;
 using imaging::Work;
+
+// What holds the bytes of a piece a source read, when the source does not keep them itself: a
+// share of them, so that bytes read once may stand in several calls' pieces at once.
+using PieceOwner = std::shared_ptr<uint8_t[]>;
 
 // The blocks that one call read for a range, copied so that later calls over the same bytes
 // may take them without reading them again (see Source::ReadKept).
@@ -52,8 +57,8 @@ protected:
     // source's too, without a new read, so that this source stands exactly where it stood.
     void Continue(const Source& earlier);
     // The bytes [offset, offset + length), which lie in the source; an empty view on failure.
-    // A source that copies them keeps the copy in *owner.
-    virtual Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) = 0;
+    // A source that copies them hands their holder to *owner, which keeps them as long as the piece.
+    virtual Bytes Fetch(uint64_t offset, size_t length, PieceOwner* owner) = 0;
 
 private:
     static constexpr uint64_t kBlock = 4096;
@@ -61,7 +66,7 @@ private:
     struct Piece {
         uint64_t offset;
         Bytes bytes;
-        std::unique_ptr<uint8_t[]> owner;
+        PieceOwner owner;
     };
     // The piece of pieces_, or of those taken up from earlier_, that holds the range; null if none.
     const Piece* Held(uint64_t offset, uint64_t length) const;
@@ -78,7 +83,7 @@ public:
     uint64_t Size() const override { return bytes_.size; }
 
 protected:
-    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>*) override {
+    Bytes Fetch(uint64_t offset, size_t length, PieceOwner*) override {
         return bytes_.Sub(offset, length);
     }
 
@@ -104,6 +109,16 @@ private:
 // lookup walks the same resource tree), so pieces of one block (the directories' pieces; an
 // image mostly spans more) stay here, up to kKeptTotal bytes in all, and a later call takes them
 // without a system call. Its own account of what it reads is kept by its Source all the same.
+//
+// A run over many of a file's icons reads piece after piece of its images too. The first
+// kExactReads reads are exactly what was asked (one call's few pieces, as the window and the
+// thumbnailer make them); after them a piece smaller than kSpan is read with the bytes after
+// it, into one of a few spans of kSpan bytes (the least recently used is read into), and later
+// pieces in those bytes are taken from there without a copy: a run over a whole file takes a
+// few large reads. A span that a call's pieces still hold is left to them and a new one made in
+// its place; one that none holds is read into again, so the memory stays warm. What is read
+// beyond what was asked never passes what was asked in all, so a large file whose headers ask
+// for little is read little.
 // For one thread at a time.
 class OpenFile {
 public:
@@ -113,22 +128,36 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
 
     uint64_t Size() const { return size_; }
-    // The bytes [offset, offset + length) of the file, read or kept; empty on failure. A copy
-    // that is not kept goes to *owner.
-    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner);
+    // The bytes [offset, offset + length) of the file, read or kept; empty on failure. Bytes
+    // that are not kept here for good are held by *owner.
+    Bytes Fetch(uint64_t offset, size_t length, PieceOwner* owner);
 
 private:
     static constexpr size_t kKeptPiece = 4096;
     static constexpr size_t kKeptTotal = 1024 * 1024;
+    static constexpr size_t kExactReads = 16;
+    static constexpr size_t kSpan = 256 * 1024;
+    static constexpr size_t kSpans = 4;
     struct Kept {
-        uint64_t offset;
         size_t length;
         std::unique_ptr<uint8_t[]> bytes;
     };
+    struct Span {
+        uint64_t offset = 0;
+        size_t length = 0;
+        uint64_t used = 0;  // when it was last taken from, by reads_
+        PieceOwner bytes;
+    };
+    // Reads [offset, offset + length) and what may follow it into a span; null on failure.
+    Span* ReadSpan(uint64_t offset, size_t length);
     int fd_ = -1;
     uint64_t size_ = 0;
     size_t keptTotal_ = 0;
-    std::vector<Kept> kept_;
+    std::unordered_map<uint64_t, Kept> kept_;  // by offset
+    Span spans_[kSpans];
+    uint64_t reads_ = 0;   // the reads of the file, and the pieces taken from spans
+    uint64_t asked_ = 0;   // the bytes asked for, kept or read
+    uint64_t beyond_ = 0;  // the bytes read beyond what was asked
 };
 
 // A regular file read piece by piece with pread as Source::Read asks: a file of its own opened
@@ -143,7 +172,7 @@ public:
     uint64_t Size() const override { return file_->Size(); }
 
 protected:
-    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override {
+    Bytes Fetch(uint64_t offset, size_t length, PieceOwner* owner) override {
         return file_->Fetch(offset, length, owner);
     }
 

@@ -138,7 +138,7 @@ HICON IconContainer::Extract(UINT index, Work* work) const {
 
 IconCall::IconCall(const IconContainer& icons) : icons_(icons) { Continue(*icons.parse_); }
 
-Bytes IconCall::Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) {
+Bytes IconCall::Fetch(uint64_t offset, size_t length, PieceOwner* owner) {
     return icons_.file_ != nullptr ? icons_.file_->Fetch(offset, length, owner) : icons_.bytes_.Sub(offset, length);
 }
 

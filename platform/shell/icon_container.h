@@ -112,7 +112,7 @@ public:
     HICON Icon(GroupRef group);
 
 protected:
-    Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>* owner) override;
+    Bytes Fetch(uint64_t offset, size_t length, PieceOwner* owner) override;
 
 private:
     const IconContainer& icons_;

@@ -209,7 +209,7 @@ public:
     uint64_t fetched = 0;
 
 protected:
-    icons::Bytes Fetch(uint64_t offset, size_t length, std::unique_ptr<uint8_t[]>*) override {
+    icons::Bytes Fetch(uint64_t offset, size_t length, icons::PieceOwner*) override {
         fetched += length;
         return bytes_.Sub(offset, length);
     }
