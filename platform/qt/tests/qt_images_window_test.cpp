@@ -55,7 +55,9 @@ protected:
         QTest::mouseDClick(client, Qt::LeftButton, {}, board->mapTo(client, QPoint(16 + 16, 24 + 16)));
         if (Form3 == nullptr) return nullptr;
         auto* tiles = qobject_cast<TilesWidget*>(Widget(Form3->Tiles1));
-        if (tiles) EXPECT_TRUE(QTest::qWaitForWindowExposed(tiles->window()));
+        if (tiles) {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(tiles->window()));
+        }
         return tiles;
     }
 
@@ -103,7 +105,9 @@ TEST_F(QtImagesWindowTest, TilesShrinkOnlyToFitASmallerWindowAndSurviveATinyOne)
             EXPECT_GE(drawn.width(), 1);
             EXPECT_LE(drawn.width(), 256);
             EXPECT_EQ(drawn.width(), drawn.height()) << "square images stay square";
-            if (viewport.width() >= 300 && viewport.height() >= 300) EXPECT_EQ(drawn, tiles->Tiles()[k].image.size());
+            if (viewport.width() >= 300 && viewport.height() >= 300) {
+                EXPECT_EQ(drawn, tiles->Tiles()[k].image.size());
+            }
         }
         if (c.width == 300) {
             ASSERT_LT(viewport.height(), 256);

@@ -155,7 +155,9 @@ TEST_F(PngWork, CompressedDataAfterTheLastRowIsNeverInflated) {
         EXPECT_EQ(call.work.bytesInflated, rows);
         // The rows, and at most what the inflater decodes ahead into its own buffer (64 KiB and
         // a little) before it stops for want of room to put it.
-        if (c.shown) EXPECT_GE(call.inflated, rows);
+        if (c.shown) {
+            EXPECT_GE(call.inflated, rows);
+        }
         EXPECT_LE(call.inflated, rows + kInflaterAhead);
     }
 }
