@@ -16,6 +16,7 @@
 #include "platform/qt/qt_forms.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QPixmap>
 #include <algorithm>
@@ -43,6 +44,15 @@ void FormWindow::resizeEvent(QResizeEvent* event) {
 void ClientAreaWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (onResize) onResize();
+}
+
+void ClientAreaWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!onContextMenu) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    onContextMenu(event->pos());
 }
 
 namespace {
@@ -74,6 +84,10 @@ QWidget* FormPeer::Create(Peer& peer, QWidget* /*parent*/) {
     client->setObjectName(QString::fromStdString(peer.state.name) + QStringLiteral(".client"));
     client->setAutoFillBackground(true);
     client->onPress = PressesTo(peers_, id);
+    client->onMove = MovesTo(peers_, id);
+    client->onContextMenu = [this, id](QPoint at) {
+        peers_.Send(id, win::CN_CONTEXTMENU, 0, win::MakeLParam(at.x(), at.y()));
+    };
     client->onResize = [this, id] {
         peers_.ForEachChild(id, [](Peer& child) {
             if (child.family) child.family->ParentResized(child);

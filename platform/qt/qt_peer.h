@@ -52,21 +52,38 @@ struct Peer {
 };
 
 // A widget that offers each press to onPress first; a press onPress does not take goes on as
-// the widget would handle it.
+// the widget would handle it. While a press that it took is held, the moves go to onMove, where
+// it is set.
 template <typename Base>
 class ForwardsPresses : public Base {
 public:
     using Base::Base;
     std::function<bool(QMouseEvent*)> onPress;
+    std::function<bool(QMouseEvent*)> onMove;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (onPress && onPress(event)) {
+        pressTaken_ = onPress && onPress(event);
+        if (pressTaken_) {
             event->accept();
         } else {
             Base::mousePressEvent(event);
         }
     }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (pressTaken_ && onMove && onMove(event)) {
+            event->accept();
+        } else {
+            Base::mouseMoveEvent(event);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        pressTaken_ = false;
+        Base::mouseReleaseEvent(event);
+    }
+
+private:
+    bool pressTaken_ = false;
 };
 
 // Qt's buttons swallow presses while disabled; on this platform a disabled control passes them
@@ -97,6 +114,9 @@ protected:
 // WM_xBUTTONDOWN in the container's coordinates, and takes it; leaves it when the peer has no
 // window or the button has no message.
 std::function<bool(QMouseEvent*)> PressesTo(const PeerTable& peers, ws::PeerId id);
+// The same for the moves with the left button held (WM_MOUSEMOVE), so that the component library
+// sees a press become a drag.
+std::function<bool(QMouseEvent*)> MovesTo(const PeerTable& peers, ws::PeerId id);
 
 // A peer's state before and after an update. On the first apply (a new widget, or one that has
 // moved to another parent) everything counts as changed.

@@ -10,10 +10,13 @@ constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;     // wParam = virtual-key code
 constexpr UINT WM_COMMAND = 0x0111;     // menu command: LoWord(wParam) = command id
+constexpr UINT WM_MOUSEMOVE = 0x0200;   // with a button held: wParam = MK_* keys, lParam = client x, y
 constexpr UINT WM_LBUTTONDOWN = 0x0201; // lParam = client x, y (signed 16 bits each)
+constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_DROPFILES = 0x0233;   // wParam = drop handle
+constexpr UINT WM_COPY = 0x0301;        // copy the item at the client point lParam (a list's item)
 constexpr UINT WM_USER = 0x0400;
 
 // Key-state flags carried in wParam of mouse messages.
@@ -28,6 +31,13 @@ constexpr UINT CN_CLICKED = CN_BASE + 1;  // button pressed and released
 constexpr UINT CN_HSCROLL = CN_BASE + 2;  // scroll bar: wParam = SB_* code, lParam = position for SB_THUMB*
 constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next), 0 down (previous);
                                           // lParam = steps for a key (0 = one, as an arrow's press)
+// Our own additions.
+constexpr UINT CN_CONTEXTMENU = CN_BASE + 4;  // a context menu is asked for at the client point lParam
+                                              // (a right-click there, or the Menu key or Shift+F10
+                                              // on the item there)
+constexpr UINT CN_ITEMFOCUS = CN_BASE + 5;    // a list's focused item: wParam = 1 while the list has
+                                              // the keyboard focus on an item, whose centre is the
+                                              // client point lParam; 0 when none has it
 
 // Virtual-key codes of WM_KEYDOWN.
 constexpr WPARAM VK_RETURN = 0x0D;
