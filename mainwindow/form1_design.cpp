@@ -202,6 +202,9 @@ void TForm1::CreateDesign() {
     File1 = Item(this, "File1", "ファイル(&F)", top);
     Open2 = Item(this, "Open2", "開く(&O)", File1);
     Exit1 = Item(this, "Exit1", "終了(&E)", File1);
+    // Our own addition: the edit menu (form1_copy.cpp).
+    Edit1 = Item(this, "Edit1", "編集(&E)", top);
+    Copy1 = Item(this, "Copy1", "コピー(&C)", Edit1);
     S1 = Item(this, "S1", "保存区分(&S)", top);
     A2 = Item(this, "A2", "一括保存(&A)", S1);
     E1 = Item(this, "E1", "個別保存(&E)", S1);
@@ -272,4 +275,5 @@ void TForm1::CreateDesign() {
     ScrollBar2->OnChange = Bind(this, &TForm1::ScrollBar2Change);
 
     DesignForKeyboardAndReaders();
+    DesignForCopyAndDrag();
 }
