@@ -34,6 +34,9 @@ void RemoveEntries(int fd) {
         ::close(listing);
         return;
     }
+    // The copy shares the folder's reading position with `fd`, which an earlier listing left
+    // at the end.
+    ::rewinddir(dir);
     std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
