@@ -60,7 +60,9 @@ QPoint BoardWidget::CentreOf(int index) const {
 
 void BoardWidget::ShowMenuOf(int index) {
     if (index < 0 || index >= Items().size() || !onContextMenu) return;
-    onContextMenu(CentreOf(index));
+    // As a right-click presses before its menu, the keyboard's menu presses the item first.
+    Pick(index);
+    if (index < Items().size()) onContextMenu(CentreOf(index));
 }
 
 void BoardWidget::Copy(int index) {

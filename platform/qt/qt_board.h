@@ -13,7 +13,7 @@
 // Our own additions for copying and the context menu: the board tells the panel's window which
 // item has the focus (onFocusItem, while the board has the keyboard focus: a menu or the menu
 // bar opened over it does not take it away); the Menu key and Shift+F10 ask for the context
-// menu of the focused item (onContextMenu, at its centre); and an item's actions for a screen
+// menu of the focused item (pressing it first, then onContextMenu at its centre); and an item's actions for a screen
 // reader are Press, ShowMenu (the context menu) and Copy (onCopyItem).
 #pragma once
 #include <QAccessible>
@@ -44,7 +44,7 @@ public:
     void FocusItem(int index);
     // Presses the item as a click at its centre would.
     void Pick(int index);
-    // Asks for the context menu, or a copy, of the item.
+    // Asks for the context menu of the item (after pressing it, as a right-click does), or a copy.
     void ShowMenuOf(int index);
     void Copy(int index);
     // An image changed its icon, name, place or mark: the focus stays within the items, and a
