@@ -19,16 +19,30 @@
 #pragma once
 #include "iconfile/stored_icon_file.h"
 #include <cstdint>
+//   form1_copy.cpp      our own addition: the edit menu's copy of an icon to the clipboard
+//   form1_context.cpp   our own addition: the board's context menu
+//   form1_drag.cpp      our own addition: dragging an icon off the board
+#pragma once
+#include "iconfile/stored_icon_file.h"
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "NewCtrls/file_drop.h"
 #include "mainwindow/form1_folder_scan.h"
+#include "mainwindow/form1_drag_folder.h"
 #include "platform/vcl/vcl.h"
+
+namespace rtl {
+class ReplacementBatch;
+}
 
 class TForm1 : public vcl::TForm {
 public:
     explicit TForm1(vcl::TComponent* AOwner);
+    ~TForm1() override;
 
     // Controls on the window.
     vcl::TLabel* Label4;
@@ -121,6 +135,13 @@ public:
     vcl::TMenuItem* Images1;
     vcl::TMenuItem* N5;
     vcl::TMenuItem* Exit1;
+    // Our own addition: the edit menu, and the board's context menu.
+    vcl::TMenuItem* Edit1;
+    vcl::TMenuItem* Copy1;
+    vcl::TPopupMenu* PopupMenu1;
+    vcl::TMenuItem* Copy2;
+    vcl::TMenuItem* Save2;
+    vcl::TMenuItem* Images2;
     vcl::TMenuItem* S1;
     vcl::TMenuItem* A2;
     vcl::TMenuItem* E1;
@@ -205,8 +226,15 @@ public:
     void Images1Click(vcl::TObject* Sender);
     void Form1DoubleClick(vcl::TObject* Sender, vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X,
                           int32_t Y);
-    // The icon whose grid image is under a point of the window's client area; -1 where none is.
-    int32_t IconAt(int32_t X, int32_t Y) const;
+    // Our own addition: copying an icon, the board's context menu, dragging an icon off the board.
+    void Copy1Click(vcl::TObject* Sender);
+    void Panel1ItemFocus(vcl::TObject* Sender);
+    void Panel1CopyItem(vcl::TObject* Sender, vcl::TControl* Item);
+    void Form1ContextPopup(vcl::TObject* Sender, win::POINT MousePos, bool& Handled);
+    void Copy2Click(vcl::TObject* Sender);
+    void Save2Click(vcl::TObject* Sender);
+    void Images2Click(vcl::TObject* Sender);
+    void Form1DragDetect(vcl::TObject* Sender, int32_t X, int32_t Y);
 
 private:
     // Tests only: reaches FormatSerial with numbers of five digits, which only a file of more
@@ -248,6 +276,23 @@ private:
     void SaveIcons();
     // Shows the images of icon Index of SourceFileName in the images window, made the first time.
     void ShowImagesOf(int32_t Index);
+    // Writes icon Index of the file on show under Name as a save of SaveKind writes it.
+    void WriteIconFile(int32_t Index, const std::string& Name, rtl::ReplacementBatch* Batch);
+    // Our own addition (form1_copy.cpp, form1_context.cpp, form1_drag.cpp).
+    void DesignForCopyAndDrag();
+    // The icon whose image on the board lies under the point of the window's client area; -1
+    // over no icon.
+    int32_t IconAt(int32_t X, int32_t Y) const;
+    // The icon of the grid slot that Image shows; -1 for none.
+    int32_t IconOfImage(const vcl::TControl* Image) const;
+    // What Copy copies: the icon with the board's keyboard focus, else the one picked (the
+    // marker shows it on this page); -1 for none.
+    int32_t CopyTarget() const;
+    void CopyIcon(int32_t Index);
+    // Enables Copy1 while there is something to copy.
+    void UpdateCopyCommand();
+    int32_t menuIcon_ = -1;  // the icon of the context menu while it is open
+    std::unique_ptr<TDragFolder> dragFolder_;
     // The serial text of N at the width DigitCount: N in decimal after "000000", cut to its
     // last DigitCount characters.
     std::string FormatSerial(int32_t N);
@@ -272,6 +317,12 @@ constexpr int32_t NoSelection = 9999;
 
 // Puts the browsing state back to its values at program start (all zero, empty, false).
 void ResetBrowsingState();
+
+// Our own addition: icon Index of the file at Path as the clipboard and drags give it: a PNG of
+// its largest image ("image/png", as the PNG save writes it) and the icon file of its whole group
+// ("image/vnd.microsoft.icon", as the original-icon save writes it). Raises EInvalidGraphic when
+// the file has no such icon any more, EIconTooLarge for one too large to save.
+std::vector<vcl::TDataFormat> IconDataFormats(const std::string& Path, int32_t Index);
 
 // The contact line of the About message.
 extern const char* const kAboutContact;

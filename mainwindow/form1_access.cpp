@@ -43,6 +43,7 @@ void TForm1::DescribeBoard() {
                             Label3->Top() + Label3->Height() + 1 == image->Top();
         image->SetSelected(shown && marked && !BatchMode && SelectedIndex == index);
     }
+    UpdateCopyCommand();
 }
 
 void TForm1::Panel1KeyDown(TObject* Sender, uint16_t& Key, TShiftState Shift) {

@@ -206,6 +206,9 @@ void TForm1::CreateDesign() {
     Images1 = Item(this, "Images1", "アイコンの画像(&M)...", File1);
     N5 = Item(this, "N5", "-", File1);
     Exit1 = Item(this, "Exit1", "終了(&E)", File1);
+    // Our own addition: the edit menu (form1_copy.cpp).
+    Edit1 = Item(this, "Edit1", "編集(&E)", top);
+    Copy1 = Item(this, "Copy1", "コピー(&C)", Edit1);
     S1 = Item(this, "S1", "保存区分(&S)", top);
     A2 = Item(this, "A2", "一括保存(&A)", S1);
     E1 = Item(this, "E1", "個別保存(&E)", S1);
@@ -280,4 +283,5 @@ void TForm1::CreateDesign() {
 
     DesignFolderScan();
     DesignForKeyboardAndReaders();
+    DesignForCopyAndDrag();
 }

@@ -24,20 +24,6 @@ void TForm1::Form1DoubleClick(TObject* Sender, TMouseButton Button, TShiftState 
     if (index >= 0) ShowImagesOf(index);
 }
 
-int32_t TForm1::IconAt(int32_t X, int32_t Y) const {
-    const int64_t first = (static_cast<int64_t>(CurrentPage) - 1) * IconsPerPage;
-    for (int slot = 0; slot < IconsPerPage; ++slot) {
-        const TImage* image = GridImage(slot);
-        const int64_t left = int64_t{Panel1->Left()} + image->Left();
-        const int64_t top = int64_t{Panel1->Top()} + image->Top();
-        const int64_t index = first + slot;
-        if (X < left || X >= left + image->Width() || Y < top || Y >= top + image->Height()) continue;
-        if (image->Picture()->Graphic() == nullptr || index < 0 || index >= IconCount) continue;
-        return static_cast<int32_t>(index);
-    }
-    return -1;
-}
-
 void TForm1::ShowImagesOf(int32_t Index) {
     if (Form3 == nullptr) Application->CreateForm(Form3);
     Form3->ShowIcon(SourceFileName, Index, IconCount, Panel1->Color());

@@ -38,27 +38,29 @@ void TForm1::SaveIcons() {
     // every file before it in place all the same.
     rtl::ReplacementBatch replacements;
     for (int32_t index = first; index <= last; ++index) {
-        if (SaveKind != iconfile::SaveKind::SixteenColours) {
-            // Our own addition: the icon as the file holds it, written with the same safety.
-            const std::string name =
-                BatchMode ? SaveDialog1->FileName() + FormatSerial(rtl::CheckedAdd(index, StartNumber)) + iconfile::ExtensionOf(SaveKind)
-                          : SaveDialog1->FileName();
-            const std::vector<uint8_t> bytes =
-                iconfile::StoredIconFileBytes(SourceFileName, static_cast<uint32_t>(index), SaveKind);
-            if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
-            WriteFileSafely(bytes, name, &replacements);
-            continue;
-        }
-        auto icon = std::make_unique<TIcon>();
-        icon->SetHandle(win::ExtractIconA(win::GetModuleInstance(), SourceFileName.c_str(), static_cast<win::UINT>(index)));
-        Image51->Picture()->SetIcon(icon.get());
+        // Our own addition beside the 16-colour file: the icon as the file holds it.
+        const char* extension = SaveKind != iconfile::SaveKind::SixteenColours ? iconfile::ExtensionOf(SaveKind) : ".ico";
         const std::string name =
-            BatchMode ? SaveDialog1->FileName() + FormatSerial(rtl::CheckedAdd(index, StartNumber)) + ".ico"
+            BatchMode ? SaveDialog1->FileName() + FormatSerial(rtl::CheckedAdd(index, StartNumber)) + extension
                       : SaveDialog1->FileName();
-        // The icon save writes the file beside its name; the correction mends it and puts it there.
-        rtl::SafeSave file(name, &replacements);
-        Image51->Picture()->SaveToFile(file);
-        CorrectIconFile(file);
+        WriteIconFile(index, name, &replacements);
     }
     replacements.Finish();
+}
+
+void TForm1::WriteIconFile(int32_t Index, const std::string& Name, rtl::ReplacementBatch* Batch) {
+    if (SaveKind != iconfile::SaveKind::SixteenColours) {
+        // Written with the same safety as the icon save.
+        const std::vector<uint8_t> bytes = iconfile::StoredIconFileBytes(SourceFileName, static_cast<uint32_t>(Index), SaveKind);
+        if (bytes.empty()) throw rtl::EInvalidGraphic(rtl::kInvalidIconMessage);
+        WriteFileSafely(bytes, Name, Batch);
+        return;
+    }
+    auto icon = std::make_unique<TIcon>();
+    icon->SetHandle(win::ExtractIconA(win::GetModuleInstance(), SourceFileName.c_str(), static_cast<win::UINT>(Index)));
+    Image51->Picture()->SetIcon(icon.get());
+    // The icon save writes the file beside its name; the correction mends it and puts it there.
+    rtl::SafeSave file(Name, Batch);
+    Image51->Picture()->SaveToFile(file);
+    CorrectIconFile(file);
 }

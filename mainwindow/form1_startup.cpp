@@ -23,6 +23,7 @@ void ResetBrowsingState() {
     PageCount = 0;
     CurrentPage = 0;
     BatchMode = false;
+    SaveKind = iconfile::SaveKind::SixteenColours;
     DigitCount = 0;
     StartNumber = 0;
     SelectedIndex = 0;

@@ -54,6 +54,7 @@ TEST_F(MainWindow, MenuHasItsItemsInOrderWithTheirCaptions) {
     const Top expected[] = {
         // Ours: フォルダを開く after 開く, and the window of an icon's images between lines.
         {"ファイル(&F)", {"開く(&O)", "フォルダを開く(&D)...", "-", "アイコンの画像(&M)...", "-", "終了(&E)"}},
+        {"編集(&E)", {"コピー(&C)"}},  // our own addition
         {"保存区分(&S)", {"一括保存(&A)", "個別保存(&E)", "-", "16色アイコン(&I)", "元のアイコン(&O)", "PNG画像(&P)"}},
         {"背景色(&C)",
          {"白色(&W)", "黒色(&K)", "青色(&B)", "灰色(&G)", "緑色(&E)", "栗色(&M)", "濃紺色(&N)", "黄緑色(&O)",
@@ -61,15 +62,16 @@ TEST_F(MainWindow, MenuHasItsItemsInOrderWithTheirCaptions) {
         {"ヘルプ(&H)", {"説明(&H)", "バージョン情報(&V)"}},
     };
     const std::vector<ws::MenuItemDesc>& menu = PeerOf("Form1")->menu;
-    ASSERT_EQ(menu.size(), 4u);
+    ASSERT_EQ(menu.size(), 5u);
     std::vector<uint32_t> commands;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(menu[i].caption, expected[i].caption);
         std::vector<std::string> captions;
         for (const auto& item : menu[i].items) {
             captions.push_back(item.caption);
             commands.push_back(item.command);
-            EXPECT_TRUE(item.enabled);
+            // Copy waits for an icon to copy.
+            EXPECT_EQ(item.enabled, item.command != Form1->Copy1->Command()) << item.caption;
             EXPECT_TRUE(item.items.empty());
         }
         EXPECT_EQ(captions, expected[i].items) << expected[i].caption;
@@ -112,8 +114,8 @@ TEST_F(MainWindow, EachColourItemColoursTheBoardAndCarriesTheOnlyCheckMark) {
         EXPECT_EQ(f->Label3->Color(), clRed) << "the marker keeps its own colour";
     }
     // The check mark reaches the window's menu.
-    EXPECT_TRUE(PeerOf("Form1")->menu[2].items[9].checked);
-    EXPECT_FALSE(PeerOf("Form1")->menu[2].items[0].checked);
+    EXPECT_TRUE(PeerOf("Form1")->menu[3].items[9].checked);
+    EXPECT_FALSE(PeerOf("Form1")->menu[3].items[0].checked);
 }
 
 TEST_F(MainWindow, SaveModeItemsSetTheirWholeColumn) {

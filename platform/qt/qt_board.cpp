@@ -1,6 +1,7 @@
 #include "platform/qt/qt_board.h"
 
 #include <QAccessibleWidget>
+#include <QContextMenuEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QPointer>
@@ -43,6 +44,7 @@ void BoardWidget::FocusItem(int index) {
     focus_ = index;
     update();
     if (hasFocus()) AnnounceFocus();
+    ReportFocus();
 }
 
 void BoardWidget::Pick(int index) {
@@ -59,6 +61,44 @@ void BoardWidget::Open(int index) {
     onOpen(items[index]->geometry().center());
 }
 
+QPoint BoardWidget::CentreOf(int index) const {
+    const QList<ImageWidget*> items = Items();
+    return index >= 0 && index < items.size() ? items[index]->geometry().center() : QPoint(-1, -1);
+}
+
+void BoardWidget::ShowMenuOf(int index) {
+    if (index < 0 || index >= Items().size() || !onContextMenu) return;
+    // As a right-click presses before its menu, the keyboard's menu presses the item first.
+    Pick(index);
+    if (index < Items().size()) onContextMenu(CentreOf(index));
+}
+
+void BoardWidget::Copy(int index) {
+    if (index < 0 || index >= Items().size() || !onCopyItem) return;
+    onCopyItem(CentreOf(index));
+}
+
+void BoardWidget::ReportFocus() {
+    const int focused = keyboardFocus_ && listed_ ? FocusedItem() : -1;
+    const bool now = focused >= 0;
+    const QPoint at = now ? CentreOf(focused) : QPoint();
+    if (now == reportedFocus_ && at == reportedAt_) return;
+    reportedFocus_ = now;
+    reportedAt_ = at;
+    if (onFocusItem) onFocusItem(now, at);
+}
+
+void BoardWidget::contextMenuEvent(QContextMenuEvent* event) {
+    // The Menu key where the platform turns it into a context menu event; a right-click goes on
+    // to the window, which has the press already.
+    if (event->reason() == QContextMenuEvent::Keyboard && listed_ && FocusedItem() >= 0) {
+        event->accept();
+        ShowMenuOf(FocusedItem());
+        return;
+    }
+    event->ignore();
+}
+
 void BoardWidget::AnnounceFocus() {
     const int focused = FocusedItem();
     if (focused < 0 || !QAccessible::isActive()) return;
@@ -69,6 +109,7 @@ void BoardWidget::AnnounceFocus() {
 
 void BoardWidget::ItemsChanged() {
     update();
+    ReportFocus();
     if (!listed_ || !QAccessible::isActive()) return;
     const QList<ImageWidget*> items = Items();
     int selected = -1;
@@ -110,6 +151,13 @@ void BoardWidget::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    const bool menuKey = (event->key() == Qt::Key_Menu && mods == Qt::NoModifier) ||
+                         (event->key() == Qt::Key_F10 && mods == Qt::ShiftModifier);
+    if (listed_ && menuKey && FocusedItem() >= 0) {
+        event->accept();
+        ShowMenuOf(FocusedItem());
+        return;
+    }
     if (!listed_ || mods != Qt::NoModifier) {
         PanelWidget::keyPressEvent(event);
         return;
@@ -142,6 +190,7 @@ void BoardWidget::keyPressEvent(QKeyEvent* event) {
         focus_ = std::max(0, FocusedItem());
         update();
         if (hasFocus()) AnnounceFocus();
+        ReportFocus();
         break;
     default: PanelWidget::keyPressEvent(event); return;
     }
@@ -159,6 +208,8 @@ void BoardWidget::paintEvent(QPaintEvent* event) {
 
 void BoardWidget::focusInEvent(QFocusEvent* event) {
     PanelWidget::focusInEvent(event);
+    keyboardFocus_ = true;
+    ReportFocus();
     update();
     // After Qt's own announcement of the board: the framed item is where the focus ends.
     QTimer::singleShot(0, this, [this] {
@@ -168,6 +219,12 @@ void BoardWidget::focusInEvent(QFocusEvent* event) {
 
 void BoardWidget::focusOutEvent(QFocusEvent* event) {
     PanelWidget::focusOutEvent(event);
+    // A menu over the board (its context menu, the menu bar) leaves the focus with it for what
+    // the menu does.
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::MenuBarFocusReason) {
+        keyboardFocus_ = false;
+        ReportFocus();
+    }
     update();
 }
 
@@ -214,19 +271,34 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction(), OpenAction()}; }
+    // Press picks the icon as a click does; ShowMenu opens its context menu; Copy (our own name,
+    // as Qt has no standard one) puts it on the clipboard; アイコンの画像, with the key Alt+Return,
+    // opens the window of its images.
+    QStringList actionNames() const override { return {pressAction(), showMenuAction(), CopyAction(), OpenAction()}; }
     QString localizedActionName(const QString& name) const override {
+        if (name == CopyAction()) return QStringLiteral("コピー");
         return name == OpenAction() ? name : QAccessibleActionInterface::localizedActionName(name);
     }
+    QString localizedActionDescription(const QString& name) const override {
+        return name == CopyAction() ? QStringLiteral("アイコンをクリップボードにコピー")
+                                    : QAccessibleActionInterface::localizedActionDescription(name);
+    }
     void doAction(const QString& name) override {
-        if (!board_ || (name != pressAction() && name != OpenAction())) return;
-        board_->FocusItem(index_);
+        if (!board_) return;
         if (name == pressAction()) {
+            board_->FocusItem(index_);
             board_->Pick(index_);
-        } else {
+        } else if (name == showMenuAction()) {
+            board_->FocusItem(index_);
+            board_->ShowMenuOf(index_);
+        } else if (name == CopyAction()) {
+            board_->Copy(index_);
+        } else if (name == OpenAction()) {
+            board_->FocusItem(index_);
             board_->Open(index_);
         }
     }
+    static QString CopyAction() { return QStringLiteral("Copy"); }
     QStringList keyBindingsForAction(const QString& name) const override {
         return name == OpenAction() ? QStringList{QStringLiteral("Alt+Return")} : QStringList{};
     }

@@ -11,6 +11,13 @@
 // board is a list of those items, each named by its image, with its place on the screen, and
 // selectable, selected (its image is marked as chosen) and focused; its default action presses it,
 // and its second action, named kOpenActionName with the key Alt+Return, opens it.
+// selectable, selected (its image is marked as chosen) and focused; its default action presses it.
+//
+// Our own additions for copying and the context menu: the board tells the panel's window which
+// item has the focus (onFocusItem, while the board has the keyboard focus: a menu or the menu
+// bar opened over it does not take it away); the Menu key and Shift+F10 ask for the context
+// menu of the focused item (pressing it first, then onContextMenu at its centre); and an item's actions for a screen
+// reader are Press, ShowMenu (the context menu) and Copy (onCopyItem).
 #pragma once
 #include <QAccessible>
 #include <QList>
@@ -29,6 +36,9 @@ public:
     std::function<void(win::WPARAM key)> onKey;  // a key for the program (VK_PRIOR, VK_NEXT)
     std::function<void(QPoint at)> onPick;       // a press at a point of the board
     std::function<void(QPoint at)> onOpen;       // a double click at a point of the board
+    std::function<void(bool focused, QPoint at)> onFocusItem;  // at the focused item's centre
+    std::function<void(QPoint at)> onContextMenu;              // at an item's centre
+    std::function<void(QPoint at)> onCopyItem;                 // at an item's centre
 
     void SetListed(bool listed);
     bool Listed() const { return listed_; }
@@ -40,6 +50,9 @@ public:
     void Pick(int index);
     // Opens the item as a double click at its centre would.
     void Open(int index);
+    // Asks for the context menu of the item (after pressing it, as a right-click does), or a copy.
+    void ShowMenuOf(int index);
+    void Copy(int index);
     // An image changed its icon, name, place or mark: the focus stays within the items, and a
     // screen reader hears of a new name or mark.
     void ItemsChanged();
@@ -49,9 +62,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void AnnounceFocus();
+    // Tells onFocusItem of the focused item when it or the focus changed since it was last told.
+    void ReportFocus();
+    QPoint CentreOf(int index) const;
+    bool keyboardFocus_ = false;  // the board has the focus, a menu opened over it aside
+    bool reportedFocus_ = false;
+    QPoint reportedAt_;
     bool listed_ = false;
     int focus_ = 0;
     int selected_ = -1;           // the item last announced as selected

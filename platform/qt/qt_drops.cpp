@@ -76,7 +76,9 @@ void DropTarget::DragEvent(QWidget* over, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (Accepts(form, drag->mimeData())) {
+        // A drag out of this program (an icon dragged off the board) is not taken back: it would
+        // open the program's own passing copy of the icon as the file list.
+        if (drag->source() == nullptr && Accepts(form, drag->mimeData())) {
             drag->setDropAction(Qt::CopyAction);
             drag->accept();
         } else {
@@ -87,7 +89,7 @@ void DropTarget::DragEvent(QWidget* over, QEvent* event) {
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         Peer* p = peers_.Find(form);
-        if (!p || !p->container || !Accepts(form, drop->mimeData())) {
+        if (!p || !p->container || drop->source() != nullptr || !Accepts(form, drop->mimeData())) {
             drop->ignore();
             return;
         }

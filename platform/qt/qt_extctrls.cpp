@@ -76,6 +76,13 @@ public:
         board->onKey = [this, id](win::WPARAM key) { peers_.Send(id, win::WM_KEYDOWN, key, 0); };
         board->onPick = [this, id](QPoint at) { PressAt(id, at, win::WM_LBUTTONDOWN); };
         board->onOpen = [this, id](QPoint at) { PressAt(id, at, win::WM_LBUTTONDBLCLK); };
+        board->onFocusItem = [this, id](bool focused, QPoint at) {
+            peers_.Send(id, win::CN_ITEMFOCUS, focused ? 1 : 0, focused ? win::MakeLParam(at.x(), at.y()) : 0);
+        };
+        board->onContextMenu = [this, id](QPoint at) {
+            peers_.Send(id, win::CN_CONTEXTMENU, 0, win::MakeLParam(at.x(), at.y()));
+        };
+        board->onCopyItem = [this, id](QPoint at) { peers_.Send(id, win::WM_COPY, 0, win::MakeLParam(at.x(), at.y())); };
         return board;
     }
 

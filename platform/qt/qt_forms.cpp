@@ -16,6 +16,7 @@
 #include "platform/qt/qt_forms.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QPixmap>
@@ -54,6 +55,15 @@ void ClientAreaWidget::resizeEvent(QResizeEvent* event) {
     if (onResize) onResize();
 }
 
+void ClientAreaWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!onContextMenu) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    onContextMenu(event->pos());
+}
+
 namespace {
 
 using ws::PeerState;
@@ -84,6 +94,10 @@ QWidget* FormPeer::Create(Peer& peer, QWidget* /*parent*/) {
     client->setAutoFillBackground(true);
     client->onPress = PressesTo(peers_, id);
     client->onDoubleClick = DoubleClicksTo(peers_, id);
+    client->onMove = MovesTo(peers_, id);
+    client->onContextMenu = [this, id](QPoint at) {
+        peers_.Send(id, win::CN_CONTEXTMENU, 0, win::MakeLParam(at.x(), at.y()));
+    };
     client->onResize = [this, id] {
         peers_.ForEachChild(id, [](Peer& child) {
             if (child.family) child.family->ParentResized(child);

@@ -30,15 +30,18 @@ protected:
 };
 
 // A form's client area: the background in the form's colour, and the target of presses that
-// reach it.
+// reach it, of the moves while they are held, and of the context menus asked for over it
+// (onContextMenu, at a point of the client area).
 class ClientAreaWidget : public ForwardsPresses<QWidget> {
     Q_OBJECT
 
 public:
     std::function<void()> onResize;
+    std::function<void(QPoint at)> onContextMenu;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 };
 
 }  // namespace qtws

@@ -5,6 +5,24 @@
 
 namespace qtws {
 
+// The key sequence of a menu item's short cut: letters, digits and the function keys.
+QKeySequence ShortCutKeys(uint16_t shortCut) {
+    const int vk = shortCut & 0xFF;
+    int key = 0;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
+        key = vk;  // Qt's key codes of letters and digits are their ASCII codes
+    } else if (vk >= 0x70 && vk <= 0x7B) {
+        key = Qt::Key_F1 + (vk - 0x70);
+    } else {
+        return QKeySequence();
+    }
+    Qt::KeyboardModifiers mods;
+    if (shortCut & ws::kShortCutCtrl) mods |= Qt::ControlModifier;
+    if (shortCut & ws::kShortCutShift) mods |= Qt::ShiftModifier;
+    if (shortCut & ws::kShortCutAlt) mods |= Qt::AltModifier;
+    return QKeySequence(QKeyCombination(mods, static_cast<Qt::Key>(key)));
+}
+
 namespace {
 
 bool SameMenuShape(const std::vector<ws::MenuItemDesc>& a, const std::vector<ws::MenuItemDesc>& b) {
@@ -32,6 +50,8 @@ void SyncActions(std::vector<MenuNode>& nodes, const std::vector<ws::MenuItemDes
             if (item.items.empty()) {
                 if (action->isCheckable() != item.checked) action->setCheckable(item.checked);
                 if (action->isChecked() != item.checked) action->setChecked(item.checked);
+                const QKeySequence keys = ShortCutKeys(item.shortCut);
+                if (action->shortcut() != keys) action->setShortcut(keys);
             }
         }
         if (action->isEnabled() != item.enabled) action->setEnabled(item.enabled);
@@ -130,6 +150,55 @@ void MainMenu::Triggered(ws::PeerId form, uint32_t command) {
     peers_.Send(form, win::WM_COMMAND, command, 0);
     // The handler may have changed or destroyed the form; put back what the component holds.
     if ((p = peers_.Find(form)) != nullptr) SyncActions(p->menu, p->state.menu);
+}
+
+namespace {
+
+void AddPopupItems(QMenu* menu, const std::vector<ws::MenuItemDesc>& items) {
+    for (const ws::MenuItemDesc& item : items) {
+        if (!item.visible) continue;
+        if (item.caption == "-") {
+            menu->addSeparator();
+            continue;
+        }
+        QString caption = DisplayText(item.caption);
+        if (!item.items.empty()) {
+            QMenu* sub = menu->addMenu(caption);
+            sub->setFont(PlatformUiFont());
+            sub->setEnabled(item.enabled);
+            AddPopupItems(sub, item.items);
+            continue;
+        }
+        const QKeySequence keys = ShortCutKeys(item.shortCut);
+        // The keys shown, not bound: the main menu's item with the same short cut takes them.
+        if (!keys.isEmpty()) caption += QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(caption);
+        action->setData(QVariant::fromValue(item.command));
+        action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+}
+
+}  // namespace
+
+uint32_t RunQtPopupMenu(const PeerTable& peers, const ws::PopupMenuRequest& request) {
+    Peer* p = peers.Find(request.control);
+    QWidget* at = p ? (p->container ? p->container.data() : p->widget.data()) : nullptr;
+    if (!at || request.items.empty()) return 0;
+    QMenu menu(at);
+    menu.setObjectName(QStringLiteral("popup"));
+    menu.setFont(PlatformUiFont());
+    if (!request.accessibleName.empty()) {
+        const QString name = QString::fromStdString(request.accessibleName);
+        menu.setAccessibleName(name);
+        menu.setTitle(name);
+    }
+    AddPopupItems(&menu, request.items);
+    QAction* chosen = menu.exec(at->mapToGlobal(QPoint(request.x, request.y)));
+    return chosen ? chosen->data().value<uint32_t>() : 0;
 }
 
 }  // namespace qtws

@@ -1,11 +1,15 @@
 // A form's main menu: a menu bar above the client area, with a drop-down menu for each top-level
 // item that has sub-items. A menu item's command goes to the form's window as WM_COMMAND.
 #pragma once
+#include <QKeySequence>
 #include <cstdint>
 
 #include "platform/qt/qt_peer.h"
 
 namespace qtws {
+
+// The keys of a menu item's short cut (ws::MenuItemDesc::shortCut); empty for none.
+QKeySequence ShortCutKeys(uint16_t shortCut);
 
 class MainMenu {
 public:
@@ -26,5 +30,10 @@ private:
 
     PeerTable& peers_;
 };
+
+// Our own addition: shows a popup menu at the request's point of its control (a form's client
+// area for a form) and waits until it closes: the command of the item chosen, 0 for none. The
+// menu is Qt's own, with its accessibility; the short cut of an item is shown beside its caption.
+uint32_t RunQtPopupMenu(const PeerTable& peers, const ws::PopupMenuRequest& request);
 
 }  // namespace qtws

@@ -160,6 +160,21 @@ void SetColours(QWidget* w, std::optional<QPalette::ColorRole> background, QPale
     w->setPalette(pal);
 }
 
+std::function<bool(QMouseEvent*)> MovesTo(const PeerTable& peers, ws::PeerId id) {
+    return [&peers, id](QMouseEvent* event) {
+        Peer* p = peers.Find(id);
+        if (!p || p->state.window == 0 || !p->state.enabled || !(event->buttons() & Qt::LeftButton)) return false;
+        win::WPARAM keys = win::MK_LBUTTON;
+        if (event->buttons() & Qt::RightButton) keys |= win::MK_RBUTTON;
+        if (event->buttons() & Qt::MiddleButton) keys |= win::MK_MBUTTON;
+        if (event->modifiers() & Qt::ShiftModifier) keys |= win::MK_SHIFT;
+        if (event->modifiers() & Qt::ControlModifier) keys |= win::MK_CONTROL;
+        const QPoint pos = event->position().toPoint();
+        win::SendMessageA(p->state.window, win::WM_MOUSEMOVE, keys, win::MakeLParam(pos.x(), pos.y()));
+        return true;
+    };
+}
+
 std::function<bool(QMouseEvent*)> PressesTo(const PeerTable& peers, ws::PeerId id) {
     return [&peers, id](QMouseEvent* event) {
         Peer* p = peers.Find(id);

@@ -53,17 +53,20 @@ struct Peer {
 
 // A widget that offers each press to onPress first; a press onPress does not take goes on as
 // the widget would handle it. The second press of a double click is a press too, and then,
-// where onPress took it, offered to onDoubleClick.
+// where onPress took it, offered to onDoubleClick. While a press that it took is held, the
+// moves go to onMove, where it is set.
 template <typename Base>
 class ForwardsPresses : public Base {
 public:
     using Base::Base;
     std::function<bool(QMouseEvent*)> onPress;
     std::function<void(QMouseEvent*)> onDoubleClick;
+    std::function<bool(QMouseEvent*)> onMove;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
-        if (onPress && onPress(event)) {
+        pressTaken_ = onPress && onPress(event);
+        if (pressTaken_) {
             event->accept();
         } else {
             Base::mousePressEvent(event);
@@ -73,6 +76,20 @@ protected:
         mousePressEvent(event);
         if (event->isAccepted() && onDoubleClick) onDoubleClick(event);
     }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (pressTaken_ && onMove && onMove(event)) {
+            event->accept();
+        } else {
+            Base::mouseMoveEvent(event);
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        pressTaken_ = false;
+        Base::mouseReleaseEvent(event);
+    }
+
+private:
+    bool pressTaken_ = false;
 };
 
 // Qt's buttons swallow presses while disabled; on this platform a disabled control passes them
@@ -106,6 +123,9 @@ std::function<bool(QMouseEvent*)> PressesTo(const PeerTable& peers, ws::PeerId i
 // A double-click handler for a container that PressesTo serves: the second press of a double
 // click with the left button, sent to the peer's window as WM_LBUTTONDBLCLK.
 std::function<void(QMouseEvent*)> DoubleClicksTo(const PeerTable& peers, ws::PeerId id);
+// The same for the moves with the left button held (WM_MOUSEMOVE), so that the component library
+// sees a press become a drag.
+std::function<bool(QMouseEvent*)> MovesTo(const PeerTable& peers, ws::PeerId id);
 
 // A peer's state before and after an update. On the first apply (a new widget, or one that has
 // moved to another parent) everything counts as changed.

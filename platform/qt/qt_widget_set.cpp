@@ -6,7 +6,9 @@
 #include <QStyleFactory>
 #include <QTranslator>
 
+#include "platform/qt/qt_clipbrd.h"
 #include "platform/qt/qt_convert.h"
+#include "platform/qt/qt_dragsource.h"
 #include "platform/qt/qt_dialogs.h"
 #include "platform/qt/qt_drops.h"
 #include "platform/qt/qt_line_edit_access.h"
@@ -172,5 +174,16 @@ int32_t QtWidgetSet::ScreenHeight() {
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->geometry().height() : 0;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The clipboard, popup menus and drags (our own additions)
+
+void QtWidgetSet::SetClipboard(const std::vector<ws::DataFormat>& formats) { SetQtClipboard(formats); }
+
+uint32_t QtWidgetSet::RunPopupMenu(const ws::PopupMenuRequest& request) { return RunQtPopupMenu(*peers_, request); }
+
+ws::DropEffect QtWidgetSet::RunDrag(const ws::DragRequest& request) { return RunQtDrag(*peers_, request); }
+
+int32_t QtWidgetSet::DragDistance() { return QApplication::startDragDistance(); }
 
 }  // namespace qtws

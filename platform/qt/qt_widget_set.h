@@ -48,6 +48,12 @@ public:
     int32_t ScreenWidth() override;
     int32_t ScreenHeight() override;
 
+    void SetClipboard(const std::vector<ws::DataFormat>& formats) override;
+    uint32_t RunPopupMenu(const ws::PopupMenuRequest& request) override;
+    ws::DropEffect RunDrag(const ws::DragRequest& request) override;
+    // QApplication::startDragDistance(): the desktop's setting where it has one.
+    int32_t DragDistance() override;
+
     // Look-ups for tests and diagnostics; nullptr when there is no such peer or widget.
     // The control's widget; for a form, its top-level window.
     QWidget* PeerWidget(ws::PeerId id) const;

@@ -99,4 +99,32 @@ std::vector<std::string> LocalPathsOfUriList(std::string_view list) {
     return paths;
 }
 
+std::string UriOfLocalPath(std::string_view path) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    uri.reserve(uri.size() + path.size() * 3);
+    for (const char c : path) {
+        const auto b = static_cast<unsigned char>(c);
+        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
+                           b == '.' || b == '_' || b == '~' || b == '/';
+        if (plain) {
+            uri.push_back(c);
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[b >> 4]);
+            uri.push_back(kHex[b & 0x0F]);
+        }
+    }
+    return uri;
+}
+
+std::string UriListOfLocalPaths(const std::vector<std::string>& paths) {
+    std::string list;
+    for (const std::string& path : paths) {
+        list += UriOfLocalPath(path);
+        list += "\r\n";
+    }
+    return list;
+}
+
 }  // namespace qtws

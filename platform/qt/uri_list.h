@@ -25,4 +25,11 @@ std::optional<std::string> LocalPathOfUri(std::string_view uri);
 // tabs trimmed, URIs that name no local file left out.
 std::vector<std::string> LocalPathsOfUriList(std::string_view list);
 
+// The other way (our own drags): the file URI of an absolute path, "file://" and the path with
+// every byte but the unreserved ones (letters, digits, "-._~") and "/" percent-encoded, so that
+// any name, UTF-8 or not, goes through whole; and a text/uri-list of such URIs, each line ended
+// by CR LF.
+std::string UriOfLocalPath(std::string_view path);
+std::string UriListOfLocalPaths(const std::vector<std::string>& paths);
+
 }  // namespace qtws

@@ -1,6 +1,7 @@
 #include "platform/vcl/controls.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "platform/rtl/rtl.h"
 #include "platform/vcl/forms.h"
@@ -170,7 +171,8 @@ win::LRESULT TControl::Perform(win::UINT Msg, win::WPARAM WParam, win::LPARAM LP
 }
 
 void TControl::WndProc(TMessage& Message) {
-    if (Message.Msg == win::WM_LBUTTONDBLCLK && !ComponentState().Contains(csDesigning)) {
+    if (ComponentState().Contains(csDesigning)) return;
+    if (Message.Msg == win::WM_LBUTTONDBLCLK) {
         if (OnDoubleClick) {
             TShiftState shift = KeysToShiftState(Message.WParam);
             shift.Include(ssDouble);
@@ -178,13 +180,50 @@ void TControl::WndProc(TMessage& Message) {
         }
         return;
     }
-    if (IsMouseDown(Message.Msg) && !ComponentState().Contains(csDesigning)) {
+    if (IsMouseDown(Message.Msg)) {
         TMouseButton button = Message.Msg == win::WM_LBUTTONDOWN   ? mbLeft
                               : Message.Msg == win::WM_RBUTTONDOWN ? mbRight
                                                                    : mbMiddle;
+        dragPending_ = false;
         MouseDown(button, KeysToShiftState(Message.WParam), win::LoWordSigned(Message.LParam),
                   win::HiWordSigned(Message.LParam));
     }
+    TrackDrag(Message);
+    if (Message.Msg == win::CN_CONTEXTMENU) {
+        DoContextPopup(win::POINT{win::LoWordSigned(Message.LParam), win::HiWordSigned(Message.LParam)});
+    }
+}
+
+void TControl::TrackDrag(const TMessage& Message) {
+    const win::POINT at{win::LoWordSigned(Message.LParam), win::HiWordSigned(Message.LParam)};
+    switch (Message.Msg) {
+    case win::WM_LBUTTONDOWN:
+        // Pressed after OnMouseDown has run: the press does what it does first.
+        dragPending_ = static_cast<bool>(OnDragDetect);
+        dragFrom_ = at;
+        break;
+    case win::WM_MOUSEMOVE: {
+        if (!dragPending_) break;
+        if ((Message.WParam & win::MK_LBUTTON) == 0) {
+            dragPending_ = false;
+            break;
+        }
+        const int64_t moved = std::abs(static_cast<int64_t>(at.x) - dragFrom_.x) +
+                              std::abs(static_cast<int64_t>(at.y) - dragFrom_.y);
+        if (moved < ws::CurrentWidgetSet().DragDistance()) break;
+        dragPending_ = false;
+        if (OnDragDetect) OnDragDetect(this, dragFrom_.x, dragFrom_.y);
+        break;
+    }
+    case win::WM_LBUTTONUP: dragPending_ = false; break;
+    default: break;
+    }
+}
+
+void TControl::DoContextPopup(win::POINT MousePos) {
+    bool handled = false;
+    if (OnContextPopup) OnContextPopup(this, MousePos, handled);
+    if (!handled && popupMenu_ != nullptr) popupMenu_->Popup(this, MousePos.x, MousePos.y);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -14,6 +14,7 @@
 
 #include "platform/vcl/classes.h"
 #include "platform/vcl/graphics.h"
+#include "platform/vcl/menus.h"
 #include "platform/vcl/objinst.h"
 #include "platform/widgetset/widgetset.h"
 #include "platform/win/types.h"
@@ -31,6 +32,12 @@ using TMouseEvent =
     std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y)>;
 // A key pressed while the control has the focus: Key is its virtual-key code (win::VK_*).
 using TKeyEvent = std::function<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
+// Our own additions. A press of the left button that became a drag: X, Y is the point of the
+// press, in the control's client coordinates.
+using TDragDetectEvent = std::function<void(TObject* Sender, int32_t X, int32_t Y)>;
+// A context menu asked for at MousePos (client coordinates); a handler that shows one itself
+// sets Handled, otherwise the control's PopupMenu shows there.
+using TContextPopupEvent = std::function<void(TObject* Sender, win::POINT MousePos, bool& Handled)>;
 
 enum class TAlign { alNone, alTop, alBottom, alClient };
 using enum TAlign;
@@ -98,6 +105,17 @@ public:
     TNotifyEvent OnClick;
     virtual void Click();
 
+    // Our own addition: runs when the left button, pressed on the control (after OnMouseDown),
+    // is held while the pointer moves the widget set's drag distance or more away from the
+    // press (WM_MOUSEMOVE); once a press. Releasing the button (WM_LBUTTONUP) or a move without
+    // it ends the wait.
+    TDragDetectEvent OnDragDetect;
+    // Our own addition: CN_CONTEXTMENU runs OnContextPopup, then shows PopupMenu at the point
+    // unless the handler said it was handled.
+    TContextPopupEvent OnContextPopup;
+    TPopupMenu* PopupMenu() const { return popupMenu_; }
+    void SetPopupMenu(TPopupMenu* Value) { popupMenu_ = Value; }
+
     // Hands a message straight to WndProc and returns its result.
     win::LRESULT Perform(win::UINT Msg, win::WPARAM WParam, win::LPARAM LParam);
     virtual void WndProc(TMessage& Message);
@@ -114,6 +132,9 @@ protected:
     void CreatePeer();
     void DestroyPeer();
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+    // Follows a press of the left button until it becomes a drag (OnDragDetect) or ends.
+    void TrackDrag(const TMessage& Message);
+    void DoContextPopup(win::POINT MousePos);
     // Takes the parent's colour, font and hint setting where this control follows its parent.
     virtual void ParentChanged();
     // Lets the child controls take what they follow of this control, after it changed.
@@ -145,6 +166,9 @@ private:
     bool showHint_ = false;
     bool parentShowHint_ = true;
     ws::PeerId peer_ = 0;
+    TPopupMenu* popupMenu_ = nullptr;
+    bool dragPending_ = false;
+    win::POINT dragFrom_{0, 0};
 };
 
 // A control without a window of its own (labels, images). Mouse presses reach it through its

@@ -1,5 +1,7 @@
 #include "platform/vcl/extctrls.h"
 
+#include "platform/win/messages.h"
+
 namespace vcl {
 
 namespace {
@@ -39,6 +41,31 @@ void TPanel::SetImageList(bool Value) {
     if (Value == imageList_) return;
     imageList_ = Value;
     Changed();
+}
+
+TControl* TPanel::ImageAt(win::POINT At) const {
+    TControl* control = ControlAtPos(At.x, At.y, true);
+    return dynamic_cast<TImage*>(control);
+}
+
+TControl* TPanel::ItemFocused() const { return itemFocused_ ? ImageAt(focusedAt_) : nullptr; }
+
+void TPanel::WndProc(TMessage& Message) {
+    if (imageList_ && !ComponentState().Contains(csDesigning)) {
+        const win::POINT at{win::LoWordSigned(Message.LParam), win::HiWordSigned(Message.LParam)};
+        if (Message.Msg == win::CN_ITEMFOCUS) {
+            TControl* before = ItemFocused();
+            itemFocused_ = Message.WParam != 0;
+            focusedAt_ = at;
+            if (ItemFocused() != before && OnItemFocus) OnItemFocus(this);
+            return;
+        }
+        if (Message.Msg == win::WM_COPY) {
+            if (TControl* item = ImageAt(at); item != nullptr && OnCopyItem) OnCopyItem(this, item);
+            return;
+        }
+    }
+    TWinControl::WndProc(Message);
 }
 
 void TImage::SetSelected(bool Value) {

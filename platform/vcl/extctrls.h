@@ -25,11 +25,23 @@ public:
     // list (see ws::PeerState::imageList); keys it does not handle itself run OnKeyDown.
     bool ImageList() const { return imageList_; }
     void SetImageList(bool Value);
+    // In an image list: the image with the keyboard focus frame while the panel has the focus
+    // (told by CN_ITEMFOCUS), nullptr otherwise. OnItemFocus runs when that changes.
+    TControl* ItemFocused() const;
+    TNotifyEvent OnItemFocus;
+    // In an image list: an item to be copied (WM_COPY, from a screen reader's action on it).
+    std::function<void(TObject* Sender, TControl* Item)> OnCopyItem;
+
+    void WndProc(TMessage& Message) override;
 
 protected:
     void FillPeerState(ws::PeerState& State) const override;
 
 private:
+    // The image at a point of the panel, nullptr for none.
+    TControl* ImageAt(win::POINT At) const;
+    bool itemFocused_ = false;
+    win::POINT focusedAt_{0, 0};
     TPanelBevel bevelOuter_ = bvRaised;
     TPanelBevel bevelInner_ = bvNone;
     int32_t bevelWidth_ = 1;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/vcl/controls.h"
+
 namespace vcl {
 
 namespace {
@@ -39,6 +41,12 @@ void TMenuItem::SetEnabled(bool Value) {
 void TMenuItem::SetVisible(bool Value) {
     if (Value == visible_) return;
     visible_ = Value;
+    Changed();
+}
+
+void TMenuItem::SetShortCut(TShortCut Value) {
+    if (Value == shortCut_) return;
+    shortCut_ = Value;
     Changed();
 }
 
@@ -80,6 +88,7 @@ ws::MenuItemDesc TMenuItem::Describe() const {
     desc.checked = checked_;
     desc.enabled = enabled_;
     desc.visible = visible_;
+    desc.shortCut = shortCut_;
     for (const TMenuItem* item : items_) desc.items.push_back(item->Describe());
     return desc;
 }
@@ -101,6 +110,26 @@ std::vector<ws::MenuItemDesc> TMenu::Describe() const {
     std::vector<ws::MenuItemDesc> top;
     for (int i = 0; i < items_->Count(); ++i) top.push_back(items_->Items(i)->Describe());
     return top;
+}
+
+}  // namespace vcl
+
+namespace vcl {
+
+void TPopupMenu::Popup(TControl* Control, int32_t X, int32_t Y) {
+    if (Control == nullptr || Control->Peer() == 0) return;
+    popupComponent_ = Control;
+    ws::PopupMenuRequest request;
+    request.control = Control->Peer();
+    request.x = X;
+    request.y = Y;
+    request.accessibleName = accessibleName_;
+    request.items = Describe();
+    const uint32_t chosen = ws::CurrentWidgetSet().RunPopupMenu(request);
+    // The item is looked up again: the menu may have changed while it was open.
+    if (TMenuItem* item = chosen != 0 ? FindItem(chosen) : nullptr) {
+        if (item != Items()) item->Click();
+    }
 }
 
 }  // namespace vcl

@@ -11,6 +11,15 @@
 namespace vcl {
 
 class TMenu;
+class TControl;
+
+// A key that chooses a menu item (our own addition): a virtual-key code with the modifiers, as
+// ShortCut(Word('C'), [ssCtrl]) makes it on the platform (see ws::MenuItemDesc::shortCut).
+using TShortCut = uint16_t;
+constexpr TShortCut ShortCut(uint16_t Key, bool Ctrl, bool Shift = false, bool Alt = false) {
+    return static_cast<TShortCut>((Key & 0xFF) | (Ctrl ? ws::kShortCutCtrl : 0) | (Shift ? ws::kShortCutShift : 0) |
+                                  (Alt ? ws::kShortCutAlt : 0));
+}
 
 class TMenuItem : public TComponent {
 public:
@@ -26,6 +35,8 @@ public:
     void SetEnabled(bool Value);
     bool Visible() const { return visible_; }
     void SetVisible(bool Value);
+    TShortCut ShortCut() const { return shortCut_; }
+    void SetShortCut(TShortCut Value);
     uint32_t Command() const { return command_; }
 
     int Count() const { return static_cast<int>(items_.size()); }
@@ -50,6 +61,7 @@ private:
     bool checked_ = false;
     bool enabled_ = true;
     bool visible_ = true;
+    TShortCut shortCut_ = 0;
     uint32_t command_;
     TMenuItem* parent_ = nullptr;
     std::vector<TMenuItem*> items_;
@@ -75,6 +87,25 @@ private:
 class TMainMenu : public TMenu {
 public:
     using TMenu::TMenu;
+};
+
+// Our own addition: a menu that shows at a point of a control (a context menu).
+class TPopupMenu : public TMenu {
+public:
+    using TMenu::TMenu;
+    // Shows the menu at the point (X, Y) of Control's client area and waits until it closes; the
+    // item chosen is clicked (its OnClick runs when it is enabled). Nothing shows while Control
+    // has no peer.
+    void Popup(TControl* Control, int32_t X, int32_t Y);
+    // The control the menu was last shown for.
+    TControl* PopupComponent() const { return popupComponent_; }
+    // What a screen reader calls the menu.
+    const std::string& AccessibleName() const { return accessibleName_; }
+    void SetAccessibleName(const std::string& Value) { accessibleName_ = Value; }
+
+private:
+    TControl* popupComponent_ = nullptr;
+    std::string accessibleName_;
 };
 
 }  // namespace vcl

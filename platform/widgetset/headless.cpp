@@ -105,6 +105,23 @@ int HeadlessWidgetSet::FireTimers() {
     return sent;
 }
 
+void HeadlessWidgetSet::SetClipboard(const std::vector<DataFormat>& formats) {
+    clipboard_ = formats;
+    ++clipboardSets_;
+}
+
+uint32_t HeadlessWidgetSet::RunPopupMenu(const PopupMenuRequest& request) {
+    if (request.control != 0 && peers_.count(request.control) == 0) ++badCalls_;
+    popupMenus_.push_back(request);
+    return OnPopupMenu ? OnPopupMenu(request) : 0;
+}
+
+DropEffect HeadlessWidgetSet::RunDrag(const DragRequest& request) {
+    if (request.source != 0 && peers_.count(request.source) == 0) ++badCalls_;
+    drags_.push_back(request);
+    return OnDrag ? OnDrag(request) : DropEffect::None;
+}
+
 void HeadlessWidgetSet::RunMessageLoop() {
     ++loopRuns_;
     while (!quit_) {

@@ -29,6 +29,10 @@ public:
     void QuitMessageLoop() override;
     int32_t ScreenWidth() override { return screenWidth_; }
     int32_t ScreenHeight() override { return screenHeight_; }
+    void SetClipboard(const std::vector<DataFormat>& formats) override;
+    uint32_t RunPopupMenu(const PopupMenuRequest& request) override;
+    DropEffect RunDrag(const DragRequest& request) override;
+    int32_t DragDistance() override { return dragDistance_; }
 
     // --- for tests ---
 
@@ -72,6 +76,22 @@ public:
     // returns how many it sent; a test steps work done by timers with it.
     int FireTimers();
     size_t RunningTimers() const { return timers_.size(); }
+
+    // The clipboard: what was last put on it, and how many times something was.
+    const std::vector<DataFormat>& Clipboard() const { return clipboard_; }
+    int ClipboardSets() const { return clipboardSets_; }
+
+    // Popup menus: each request is recorded; the answer (a command, 0 for none) comes from
+    // OnPopupMenu, which runs while the menu is "open"; without it no item is chosen.
+    const std::vector<PopupMenuRequest>& PopupMenus() const { return popupMenus_; }
+    std::function<uint32_t(const PopupMenuRequest&)> OnPopupMenu;
+
+    // Drags: each request is recorded; OnDrag runs while the drag is on and gives what the
+    // target did; without it the drag is cancelled.
+    const std::vector<DragRequest>& Drags() const { return drags_; }
+    std::function<DropEffect(const DragRequest&)> OnDrag;
+    void SetDragDistance(int32_t pixels) { dragDistance_ = pixels; }
+
     void PostAction(std::function<void()> action) { actions_.push_back(std::move(action)); }
     size_t PendingActions() const { return actions_.size(); }
     bool QuitRequested() const { return quit_; }
@@ -92,6 +112,11 @@ private:
     std::vector<Timer> timers_;
     bool quit_ = false;
     int loopRuns_ = 0;
+    std::vector<DataFormat> clipboard_;
+    int clipboardSets_ = 0;
+    std::vector<PopupMenuRequest> popupMenus_;
+    std::vector<DragRequest> drags_;
+    int32_t dragDistance_ = 10;  // Qt's default
     int32_t screenWidth_ = 1024;
     int32_t screenHeight_ = 768;
 };

@@ -59,6 +59,9 @@ struct MenuItemDesc {
     bool checked = false;
     bool enabled = true;
     bool visible = true;
+    // The key that chooses the item from anywhere in its window (our own addition): a virtual-key
+    // code in the low byte, with kShortCutShift, kShortCutCtrl and kShortCutAlt; 0 for none.
+    uint16_t shortCut = 0;
     std::vector<MenuItemDesc> items;  // sub-items; a top-level item with items is a drop-down
 };
 
@@ -73,6 +76,9 @@ struct TileDesc {
     bool operator==(const TileDesc&) const = default;
 };
 constexpr int32_t kTileSide = 256;
+constexpr uint16_t kShortCutShift = 0x2000;
+constexpr uint16_t kShortCutCtrl = 0x4000;
+constexpr uint16_t kShortCutAlt = 0x8000;
 
 // The whole visible state of one control. Fields that do not apply to a kind are ignored.
 struct PeerState {
@@ -193,6 +199,32 @@ struct FileDialogResult {
     bool readOnlyChecked = false;
 };
 
+// Our own additions: what leaves the program for other programs, through the clipboard or by a
+// drag. One piece of data in one format, named by its MIME type ("image/png").
+struct DataFormat {
+    std::string mimeType;
+    std::vector<uint8_t> bytes;
+    bool operator==(const DataFormat&) const = default;
+};
+
+// A menu shown at a point of a control, for the user to choose one of its items.
+struct PopupMenuRequest {
+    PeerId control = 0;        // the control (for a form, its client area) whose point it is
+    int32_t x = 0, y = 0;      // in the control's client coordinates
+    std::string accessibleName;  // what a screen reader calls the menu
+    std::vector<MenuItemDesc> items;
+};
+
+// A drag out of a control: the data in each format, and local files (offered as a
+// text/uri-list, for file managers), all of them to be copied, never moved.
+struct DragRequest {
+    PeerId source = 0;
+    std::vector<DataFormat> formats;
+    std::vector<std::string> files;  // absolute paths
+};
+// What the drop target did: took a copy, or nothing (the drag was cancelled or refused).
+enum class DropEffect { None, Copy };
+
 // The name that a dialog of `request` takes for the chosen `file`, by its default extension: a
 // name without extension gets it. With replacedExts (our own addition) the name always ends in
 // it: one ending in one of replacedExts has that replaced, and any other gets it added. The case
@@ -228,6 +260,17 @@ public:
 
     virtual int32_t ScreenWidth() = 0;
     virtual int32_t ScreenHeight() = 0;
+
+    // Our own additions.
+    // Puts the data on the system's clipboard, every format at once, in place of what it held.
+    virtual void SetClipboard(const std::vector<DataFormat>& formats) = 0;
+    // Modal: shows the menu and waits; returns the command of the item chosen, 0 for none.
+    virtual uint32_t RunPopupMenu(const PopupMenuRequest& request) = 0;
+    // Modal: runs the drag until it is dropped or cancelled.
+    virtual DropEffect RunDrag(const DragRequest& request) = 0;
+    // How far (the sum of the horizontal and vertical distances, in pixels) the pointer must
+    // move with the button held before a press becomes a drag.
+    virtual int32_t DragDistance() = 0;
 };
 
 // The widget set in use. The program installs one before it creates any component.

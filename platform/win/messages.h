@@ -11,12 +11,15 @@ constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;     // wParam = virtual-key code
 constexpr UINT WM_COMMAND = 0x0111;     // menu command: LoWord(wParam) = command id
 constexpr UINT WM_TIMER = 0x0113;       // wParam = timer id
+constexpr UINT WM_MOUSEMOVE = 0x0200;   // with a button held: wParam = MK_* keys, lParam = client x, y
 constexpr UINT WM_LBUTTONDOWN = 0x0201; // lParam = client x, y (signed 16 bits each)
+constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;  // the second press of a double click, after its
                                            // WM_LBUTTONDOWN; lParam as WM_LBUTTONDOWN
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_DROPFILES = 0x0233;   // wParam = drop handle
+constexpr UINT WM_COPY = 0x0301;        // copy the item at the client point lParam (a list's item)
 constexpr UINT WM_USER = 0x0400;
 
 // Key-state flags carried in wParam of mouse messages.
@@ -32,6 +35,13 @@ constexpr UINT CN_HSCROLL = CN_BASE + 2;  // scroll bar: wParam = SB_* code, lPa
 constexpr UINT CN_UPDOWN = CN_BASE + 3;   // up-down arrow: wParam = 1 up (next), 0 down (previous);
                                           // lParam = steps for a key (0 = one, as an arrow's press)
 constexpr UINT CN_TILECHOSEN = CN_BASE + 8;  // image tiles: wParam = the index of the tile chosen
+// Our own additions.
+constexpr UINT CN_CONTEXTMENU = CN_BASE + 4;  // a context menu is asked for at the client point lParam
+                                              // (a right-click there, or the Menu key or Shift+F10
+                                              // on the item there)
+constexpr UINT CN_ITEMFOCUS = CN_BASE + 5;    // a list's focused item: wParam = 1 while the list has
+                                              // the keyboard focus on an item, whose centre is the
+                                              // client point lParam; 0 when none has it
 
 // Virtual-key codes of WM_KEYDOWN.
 constexpr WPARAM VK_RETURN = 0x0D;

@@ -106,3 +106,20 @@ TEST(UriList, LinesEndAtCrLfLfOrCrAloneAndOtherControlCharactersRefuseTheirUri) 
 }
 
 }  // namespace
+
+// Our own drags: a path, UTF-8 or not, with spaces, '%', '#', '?' and control bytes, goes out as
+// a URI that reads back to the same bytes.
+TEST(UriOfLocalPath, EveryNameReadsBackAsItself) {
+    const std::string names[] = {
+        "/tmp/plain-name_1.~x.ico", "/tmp/a b/c%d#e?f.ico", std::string("/tmp/\x82\xa0\xff\x01\x7f.ico"),
+        "/tmp/日本語.ico", "/"};
+    for (const std::string& name : names) {
+        const std::string uri = qtws::UriOfLocalPath(name);
+        EXPECT_EQ(uri.rfind("file:///", 0), 0u) << uri;
+        EXPECT_EQ(uri.find_first_of(" #?\x7f"), std::string::npos) << uri;
+        EXPECT_EQ(qtws::LocalPathOfUri(uri), name) << uri;
+    }
+    EXPECT_EQ(qtws::UriOfLocalPath("/tmp/a b"), "file:///tmp/a%20b");
+    EXPECT_EQ(qtws::LocalPathsOfUriList(qtws::UriListOfLocalPaths({"/a", "/b c"})),
+              (std::vector<std::string>{"/a", "/b c"}));
+}
