@@ -9,15 +9,14 @@
 // Down go to the panel's window (onKey) for the program to turn the page, and Alt+Enter opens
 // the item as a double click at its centre would (onOpen). To a screen reader the
 // board is a list of those items, each named by its image, with its place on the screen, and
-// selectable, selected (its image is marked as chosen) and focused; its default action presses it,
-// and its second action, named kOpenActionName with the key Alt+Return, opens it.
 // selectable, selected (its image is marked as chosen) and focused; its default action presses it.
 //
 // Our own additions for copying and the context menu: the board tells the panel's window which
 // item has the focus (onFocusItem, while the board has the keyboard focus: a menu or the menu
 // bar opened over it does not take it away); the Menu key and Shift+F10 ask for the context
-// menu of the focused item (pressing it first, then onContextMenu at its centre); and an item's actions for a screen
-// reader are Press, ShowMenu (the context menu) and Copy (onCopyItem).
+// menu of the focused item (pressing it first, then onContextMenu at its centre); and an item's
+// actions for a screen reader are Press, ShowMenu (the context menu), Copy (onCopyItem) and
+// kOpenActionName with the key Alt+Return, which opens it as Alt+Enter does.
 #pragma once
 #include <QAccessible>
 #include <QList>

@@ -142,7 +142,7 @@ TEST_F(QtCopyTest, TheMenuKeyAndShiftF10PickTheFocusedIconAndOpenItsMenu) {
                       QStringList texts;
                       for (QAction* a : menu->actions()) texts << a->text() + (a->isEnabled() ? "" : " (disabled)");
                       EXPECT_EQ(texts, (QStringList{"コピー(&C)\t" + QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText),
-                                                    "保存(&S)...", "アイコンの画像(&M)... (disabled)"}));
+                                                    "保存(&S)...", "アイコンの画像(&M)..."}));
                       QTest::keyClick(menu, Qt::Key_C);
                   });
         EXPECT_EQ(ClipboardIcon(), c.slot);
@@ -163,7 +163,7 @@ TEST_F(QtCopyTest, ARightClickOverAnIconOpensItsMenuInTheWindow) {
     EXPECT_EQ(ClipboardIcon(), -1) << "closed without a choice";
 }
 
-TEST_F(QtCopyTest, ABoardItemsActionsArePressShowMenuAndCopy) {
+TEST_F(QtCopyTest, ABoardItemsActionsArePressShowMenuCopyAndItsImages) {
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(Widget(Form1->Panel1));
     ASSERT_NE(list, nullptr);
     QAccessibleInterface* item = list->child(4);
@@ -171,7 +171,8 @@ TEST_F(QtCopyTest, ABoardItemsActionsArePressShowMenuAndCopy) {
     QAccessibleActionInterface* actions = item->actionInterface();
     ASSERT_NE(actions, nullptr);
     EXPECT_EQ(actions->actionNames(), (QStringList{QAccessibleActionInterface::pressAction(),
-                                                   QAccessibleActionInterface::showMenuAction(), "Copy"}));
+                                                   QAccessibleActionInterface::showMenuAction(), "Copy",
+                                                   QString::fromUtf8(kOpenActionName)}));
     EXPECT_EQ(actions->localizedActionName("Copy"), "コピー");
     const int32_t selected = SelectedIndex;
     actions->doAction("Copy");
