@@ -104,6 +104,12 @@ int RestrictFileSystem(int abi, const std::string& input, const std::string& fol
         if (const int error = AddRule(ruleset.get(), file.get(), kReadFile)) return error;
     if (place.get() >= 0)
         if (const int error = AddRule(ruleset.get(), place.get(), kWriteInFolder & known)) return error;
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's leak check reads the process's maps and threads at the end.
+    const Descriptor self(open("/proc/self", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (self.get() >= 0)
+        if (const int error = AddRule(ruleset.get(), self.get(), kReadFile | LANDLOCK_ACCESS_FS_READ_DIR)) return error;
+#endif
     if (syscall(SYS_landlock_restrict_self, ruleset.get(), 0) != 0) return errno;
     return 0;
 }

@@ -34,6 +34,16 @@ constexpr int kAllowed[] = {
     SCMP_SYS(clock_gettime), SCMP_SYS(gettimeofday), SCMP_SYS(exit), SCMP_SYS(exit_group),
 };
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build's run-time library: its checks of memory (through a pipe), and the leak
+// check at the end, which stops the process's threads from a thread of its own that traces them.
+constexpr int kSanitizerAllowed[] = {
+    SCMP_SYS(pipe2), SCMP_SYS(sched_yield), SCMP_SYS(prctl), SCMP_SYS(clone), SCMP_SYS(wait4),
+    SCMP_SYS(futex), SCMP_SYS(ptrace), SCMP_SYS(getdents), SCMP_SYS(getdents64), SCMP_SYS(sigaltstack), SCMP_SYS(rt_sigaction),
+    SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(readlink), SCMP_SYS(lseek), SCMP_SYS(getppid),
+};
+#endif
+
 }  // namespace
 
 int FilterSystemCalls(bool logDenied) {
@@ -41,6 +51,9 @@ int FilterSystemCalls(bool logDenied) {
     if (filter == nullptr) return ENOMEM;
     int failed = 0;
     for (int call : kAllowed) failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+#if defined(__SANITIZE_ADDRESS__)
+    for (int call : kSanitizerAllowed) failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
+#endif
     // Memory may be mapped and protected, never made executable: no code but the program's own.
     for (int call : {SCMP_SYS(mmap), SCMP_SYS(mprotect)})
         failed = failed ? failed
