@@ -49,7 +49,10 @@ constexpr int kSanitizerAllowed[] = {
 int FilterSystemCalls(bool logDenied) {
     scmp_filter_ctx filter = seccomp_init(logDenied ? SCMP_ACT_LOG : SCMP_ACT_KILL_PROCESS);
     if (filter == nullptr) return ENOMEM;
-    int failed = 0;
+    // The calls are looked up in a binary tree, not one after another: the kernel runs the filter
+    // for every call number when it installs it (to know the calls it may then let through
+    // without running it), and a tree makes that, and every call after, a few comparisons.
+    int failed = seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     for (int call : kAllowed) failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
 #if defined(__SANITIZE_ADDRESS__)
     for (int call : kSanitizerAllowed) failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
