@@ -53,6 +53,8 @@ int FilterSystemCalls(bool logDenied) {
     // for every call number when it installs it (to know the calls it may then let through
     // without running it), and a tree makes that, and every call after, a few comparisons.
     int failed = seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
+    // A call of another architecture's (int 0x80, x32) ends the process too.
+    if (!failed) failed = seccomp_attr_set(filter, SCMP_FLTATR_ACT_BADARCH, logDenied ? SCMP_ACT_LOG : SCMP_ACT_KILL_PROCESS);
     for (int call : kAllowed) failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);
 #if defined(__SANITIZE_ADDRESS__)
     for (int call : kSanitizerAllowed) failed = failed ? failed : seccomp_rule_add(filter, SCMP_ACT_ALLOW, call, 0);

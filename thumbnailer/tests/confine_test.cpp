@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/safe_save.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbnailer/confine.h"
@@ -274,6 +275,34 @@ TEST_F(ConfineTest, ConfinedThumbnailIsTheUnconfinedOne) {
             EXPECT_EQ(bytes, expected) << name << " at " << size;
         }
     }
+}
+
+// Each way the output is written stays open to the confined child: a new file unnamed and
+// linked in place (above), a new file under a temporary name and renamed in place (where the file
+// system has no unnamed files), and the host's empty file written into (tumbler's way).
+TEST_F(ConfineTest, ConfinedChildWritesTheOutputEveryWay) {
+    const std::string input = Fixture("pe32/icons1.exe");
+    win::icons::FileSource file(input.c_str());
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(thumbnail::MakeThumbnailPng(file, 128, &expected));
+    const auto written = [this] {
+        std::ifstream made(output_, std::ios::binary);
+        return std::vector<uint8_t>((std::istreambuf_iterator<char>(made)), std::istreambuf_iterator<char>());
+    };
+
+    const int named = ConfinedChild(kAllLayers, input, output_, [this, &input] {
+        rtl::AllowUnnamedFiles(false);
+        return MakeThumbnail(input, 128);
+    });
+    EXPECT_EQ(named, 0) << "through a temporary name";
+    EXPECT_EQ(written(), expected);
+    EXPECT_EQ(thumbnailer_test::Names(outFolder_), std::vector<std::string>{"thumb.png"});
+
+    std::filesystem::remove(output_);
+    std::ofstream{output_};  // the host's empty file
+    EXPECT_EQ(ConfinedChild(kAllLayers, input, output_, [this, &input] { return MakeThumbnail(input, 128); }), 0)
+        << "into the host's file";
+    EXPECT_EQ(written(), expected);
 }
 
 // The program, run as the file managers run it, is confined the same way: a run that a call
