@@ -36,8 +36,10 @@ def trace(program, work, input_path, size):
     output = os.path.join(work, 'thumb.png')
     if os.path.exists(output):
         os.remove(output)
+    # An empty environment, as file managers give; the sanitizer build's leak check cannot work
+    # under ptrace, and is turned off (it is not built into the program otherwise).
     run = subprocess.run(['strace', '-f', '-qq', '-e', 'trace=' + CALLS, '-o', log, program, '-s', str(size), input_path,
-                          output], env={}, capture_output=True, text=True)
+                          output], env={'ASAN_OPTIONS': 'detect_leaks=0'}, capture_output=True, text=True)
     if run.returncode != 0 or not os.path.exists(output):
         fail('%s at %d: status %d, no thumbnail: %s' % (input_path, size, run.returncode, run.stderr.strip()))
     calls = []
