@@ -10,14 +10,15 @@
 set -euo pipefail
 
 # The program: the compiler, CMake and what its configure step finds (Qt 6 Widgets and Test,
-# libpng, zlib, ISA-L through pkg-config, nlohmann-json for the command line's JSON), and what
+# libpng, zlib, ISA-L through pkg-config, nlohmann-json for the command line's JSON, libseccomp
+# for the thumbnailer's system-call filter, linked in), and what
 # the program loads at run time: Qt's Japanese translation and the fonts that draw the design's
 # fonts. Qt's X11 platform plugin comes with
 # libqt6gui6, which qt6-base-dev brings.
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6test6 qt6-translations-l10n
-  libpng-dev zlib1g-dev libisal-dev nlohmann-json3-dev nettle-dev
+  libpng-dev zlib1g-dev libisal-dev nlohmann-json3-dev nettle-dev libseccomp-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )
 

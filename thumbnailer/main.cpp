@@ -4,7 +4,9 @@
 // command line exits 2. It needs no display, no home folder and nothing of its own to write but
 // OUTPUT (and its temporary beside it), as GNOME's sandbox for thumbnailers allows. The command
 // line is read by the programs' one reader (GNU conventions: `-s128` and operands before the
-// option are read too); `--help` prints the usage.
+// option are read too); `--help` prints the usage. Before it opens the input it confines itself
+// (confine.h): from then on it can read only INPUT, write only in OUTPUT's folder, and make only
+// the system calls that this work makes.
 #include <malloc.h>
 
 #include <cerrno>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "app/cli/options.h"
+#include "thumbnailer/confine.h"
 #include "thumbnailer/thumbnail.h"
 
 namespace {
@@ -63,6 +66,10 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const char* input = parsed.operands[0].c_str();
     const std::string& output = parsed.operands[1];
+    bool report = false;
+    const thumbnail::confine::Options options = thumbnail::confine::OptionsFromEnvironment(&report);
+    const thumbnail::confine::Report confined = thumbnail::confine::Confine(input, output, options);
+    if (report) std::fputs(thumbnail::confine::Describe(confined).c_str(), stderr);
 
     win::icons::FileSource file(input);
     std::vector<uint8_t> png;

@@ -29,6 +29,17 @@ require_private_usr() {
     2>/dev/null || skip "cannot make a private mount namespace with an overlay on /usr here (a container without the right?)"
 }
 
+# Whether bubblewrap can make the namespaces that GNOME's sandbox asks of it (all of them, a fresh
+# /proc and /dev). A chroot cannot (bubblewrap's pivot_root needs the root to be a mount point),
+# nor a container without user namespaces or the right to mount: the test is skipped there,
+# with bubblewrap's own words.
+require_bwrap_namespaces() {
+  command -v bwrap >/dev/null || skip "bubblewrap (bwrap) is not installed"
+  local said
+  said=$(env -i PATH=/usr/bin:/bin bwrap --ro-bind / / --proc /proc --dev /dev --unshare-all --die-with-parent true 2>&1) ||
+    skip "bubblewrap cannot make its namespaces here (a chroot, or a container without user namespaces?): ${said:-no message}"
+}
+
 # Runs "$@" in a private mount namespace whose /usr shows the unpacked package's files over the
 # system's.
 with_package_in_usr() {

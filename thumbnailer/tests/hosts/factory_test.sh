@@ -12,6 +12,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 host_test_arguments "$@"
 command -v bwrap >/dev/null || skip "bubblewrap (bwrap) is not installed; GNOME's factory needs it"
+require_bwrap_namespaces
 require_private_usr "$root"
 require_gi GnomeDesktop:4.0 GdkPixbuf:2.0
 rm -rf "$work"

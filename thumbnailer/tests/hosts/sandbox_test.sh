@@ -15,6 +15,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 host_test_arguments "$@"
 command -v bwrap >/dev/null || skip "bubblewrap (bwrap) is not installed"
+require_bwrap_namespaces
 require_private_usr "$root"
 require_gi GdkPixbuf:2.0
 "$python" -c "import seccomp" 2>/dev/null || skip "python3-seccomp is not installed (it writes GNOME's seccomp filter)"

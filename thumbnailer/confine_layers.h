@@ -1,0 +1,19 @@
+// The layers of the thumbnailer's confinement (confine.h), one function each. Each returns 0 when
+// its layer is installed, else the system's error (errno) that kept it out.
+#pragma once
+#include <string>
+
+namespace thumbnail::confine {
+
+// The kernel's Landlock version: 0 where it has none (or has it turned off).
+int LandlockAbi();
+
+// Restricts the process to reading `input` and writing in `folder`, with the rights that Landlock
+// version `abi` knows.
+int RestrictFileSystem(int abi, const std::string& input, const std::string& folder);
+
+// Installs the filter of the system calls that the thumbnail's work makes; `logDenied` lets any
+// other through, logged, instead of ending the process.
+int FilterSystemCalls(bool logDenied);
+
+}  // namespace thumbnail::confine
