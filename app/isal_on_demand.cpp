@@ -1,9 +1,10 @@
-// ISA-L for `morvane`, loaded the first time the command codes an image, not at every start.
-// ISA-L's library binds some 200 symbols when it is loaded (it is linked bound-now, its own
-// routines called through its table), which was a tenth of the start of every `morvane --list`,
-// `--help` or `--extract --format ico`, none of which inflates, deflates or checksums anything.
-// `morvane` is linked with these functions in place of the library's: each looks the library's
-// own up once, on its first call, and calls it. A library that cannot be loaded ends the program
+// ISA-L for `morvane` and the window program, loaded the first time they code an image, not at
+// every start. ISA-L's library binds some 200 symbols when it is loaded (it is linked bound-now,
+// its own routines called through its table), which was a tenth of the start of every `morvane
+// --list`, `--help` or `--extract --format ico`, none of which inflates, deflates or checksums
+// anything. The programs are linked with these functions in place of the library's
+// (morvane_isal_on_demand in cmake/QuickStart.cmake): each looks the library's own up once, on
+// its first call, and calls it. A library that cannot be loaded ends the program
 // as the dynamic linker would have, at its start, with the reason and status 127.
 #include <dlfcn.h>
 #include <isa-l/crc.h>

@@ -1,11 +1,13 @@
 #include "platform/qt/qt_start.h"
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace qtws {
@@ -56,6 +58,13 @@ void WatchThePlatform(QtMsgType type, const QMessageLogContext& context, const Q
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, const char* program) {
     programName = program;
+    // The font configuration (its files and the caches of every installed font: a fifth of the
+    // start's instructions) is read on a thread of its own while Qt connects to the window
+    // system; Qt's first font then finds it loaded (FcInit loads it once for the process).
+    struct Joined {
+        std::thread thread;
+        ~Joined() { thread.join(); }
+    } fonts{std::thread([] { FcInit(); })};
     std::vector<HeldMessage> messages;
     held = &messages;
     qtHandler = qInstallMessageHandler(WatchThePlatform);
