@@ -113,21 +113,27 @@ public:
     int IndexOf(uint32_t pixel) {
         // Icons run in long spans of one colour: the last answer is looked at first.
         const uint32_t rgb = Rgb(pixel);
-        if (rgb == lastRgb_) return lastIndex_;
-        lastRgb_ = rgb;
-        const uint32_t slot = (rgb * 0x9E3779B1u) >> (32 - kSlotBits);
-        if (keys_[slot] != rgb) {
-            keys_[slot] = rgb;
-            indexes_[slot] = static_cast<uint8_t>(bitCount_ == 4 ? NearestOf(rgb, kStandard16Colours, 16)
-                                                                 : NearestOf(rgb, kTwoColours, 2));
+        if (rgb != lastRgb_) {
+            lastRgb_ = rgb;
+            lastIndex_ = Lookup(rgb);
         }
-        lastIndex_ = indexes_[slot];
         return lastIndex_;
     }
 
 private:
     static constexpr int kSlotBits = 8;
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // never an RGB value, whose top byte is 0
+
+    int Lookup(uint32_t rgb) {
+        const uint32_t slot = (rgb * 0x9E3779B1u) >> (32 - kSlotBits);
+        if (keys_[slot] != rgb) {
+            keys_[slot] = rgb;
+            indexes_[slot] = static_cast<uint8_t>(bitCount_ == 4 ? NearestOf(rgb, kStandard16Colours, 16)
+                                                                 : NearestOf(rgb, kTwoColours, 2));
+        }
+        return indexes_[slot];
+    }
+
     int bitCount_;
     uint32_t lastRgb_ = kEmpty;
     int lastIndex_ = 0;
@@ -315,17 +321,26 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
                     dst[written++] = static_cast<uint8_t>(left << 4 | right);
                 }
             } else {
-                for (size_t x = 0; x < width; x += 8) {
+                // Whole bytes of eight pixels first (a loop the compiler makes wide), then the rest.
+                size_t x = 0;
+                for (; x + 8 <= width; x += 8) {
+                    unsigned byte = 0;
+                    for (size_t i = 0; i < 8; ++i) byte |= static_cast<unsigned>(src[x + i] != 0) << (7 - i);
+                    dst[written++] = static_cast<uint8_t>(byte);
+                }
+                if (x < width) {
                     uint8_t byte = 0;
-                    for (size_t i = 0; i < 8 && x + i < width; ++i) byte |= src[x + i] ? 0x80 >> i : 0;
+                    for (size_t i = 0; x + i < width; ++i) byte |= src[x + i] ? 0x80 >> i : 0;
                     dst[written++] = byte;
                 }
             }
         } else if (bitCount == 4) {
-            for (size_t x = 0; x < width; x += 2) {
-                const int left = nearest.IndexOf(src[x]), right = x + 1 < width ? nearest.IndexOf(src[x + 1]) : 0;
-                dst[written++] = static_cast<uint8_t>(left << 4 | right);
+            size_t x = 0;
+            for (; x + 2 <= width; x += 2) {
+                const int left = nearest.IndexOf(src[x]);
+                dst[written++] = static_cast<uint8_t>(left << 4 | nearest.IndexOf(src[x + 1]));
             }
+            if (x < width) dst[written++] = static_cast<uint8_t>(nearest.IndexOf(src[x]) << 4);
         } else {
             for (size_t x = 0; x < width; x += 8) {
                 uint8_t byte = 0;

@@ -58,9 +58,10 @@ void WatchThePlatform(QtMsgType type, const QMessageLogContext& context, const Q
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, const char* program) {
     programName = program;
-    // The font configuration (its files and the caches of every installed font: a fifth of the
-    // start's instructions) is read on a thread of its own while Qt connects to the window
-    // system; Qt's first font then finds it loaded (FcInit loads it once for the process).
+    // The font configuration (its files and the caches of every installed font: a quarter of
+    // the instructions to the first paint) is read on a thread of its own while Qt connects to
+    // the window system; Qt's first font then finds it loaded (FcInit loads it once for the
+    // process).
     struct Joined {
         std::thread thread;
         ~Joined() { thread.join(); }
