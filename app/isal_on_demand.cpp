@@ -6,6 +6,12 @@
 // (morvane_isal_on_demand in cmake/QuickStart.cmake): each looks the library's own up once, on
 // its first call, and calls it. A library that cannot be loaded ends the program
 // as the dynamic linker would have, at its start, with the reason and status 127.
+//
+// Loading the library takes a descriptor for a moment, and every path comes to its first coding
+// with one free: opening a file to read leaves one when it closes its path descriptor, a PNG save
+// deflates its first icon before any file waits in a batch, and a 16-colour save, whose saved
+// file and corrected copy are open together, leaves one once the copy waits. app_front_test runs
+// the program short of descriptors.
 #include <dlfcn.h>
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
