@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -61,11 +62,19 @@ std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, const char
     // The font configuration (its files and the caches of every installed font: a quarter of
     // the instructions to the first paint) is read on a thread of its own while Qt connects to
     // the window system; Qt's first font then finds it loaded (FcInit loads it once for the
-    // process).
-    struct Joined {
+    // process). A process that may start no thread leaves it to Qt.
+    struct EarlyFonts {
         std::thread thread;
-        ~Joined() { thread.join(); }
-    } fonts{std::thread([] { FcInit(); })};
+        EarlyFonts() {
+            try {
+                thread = std::thread([] { FcInit(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        ~EarlyFonts() {
+            if (thread.joinable()) thread.join();
+        }
+    } fonts;
     std::vector<HeldMessage> messages;
     held = &messages;
     qtHandler = qInstallMessageHandler(WatchThePlatform);
