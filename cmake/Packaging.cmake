@@ -49,9 +49,10 @@ package morvane-kde.")
 # The libraries come from dpkg-shlibdeps (Qt's libqt6gui6 carries the X11 platform plugin);
 # the fonts that draw the window's design fonts and Qt's Japanese translation are loaded at run
 # time, so they are named here, as is libpng, which the thumbnailer opens at run time for the PNG
-# images that it does not read by itself (platform/imaging/png/png_library.cpp).
+# images that it does not read by itself (platform/imaging/png/png_library.cpp), and ISA-L, which
+# `morvane` and the window program load when they first code an image (app/isal_on_demand.cpp).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(main_depends "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation2, qt6-translations-l10n, libpng16-16")
+set(main_depends "fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-liberation2, qt6-translations-l10n, libpng16-16, libisal2")
 # On a Wayland desktop Qt draws through Xwayland with the X11 plugin; its own Wayland plugin
 # is only suggested, as it brings Qt Quick and a dozen packages with it.
 set(main_suggests "qt6-wayland")

@@ -11,17 +11,15 @@ namespace {
 constexpr int kNotFound = 2;
 constexpr int kReadPastEnd = 100;
 
-// Reads the next `count` bytes of the saved file into `buffer`, as BlockRead does.
-void ReadBlock(rtl::SafeSave& saved, uint64_t& at, unsigned char* buffer, size_t count) {
-    const ssize_t got = saved.ReadAt(at, buffer, count);
-    if (got < 0) throw rtl::EInOutError(rtl::TransferErrorCode(errno));
-    if (static_cast<size_t>(got) < count) throw rtl::EInOutError(kReadPastEnd);
-    at += count;
-}
+// The saved file is copied in the blocks BlockRead and BlockWrite copied it in: 256, 256 and 254
+// bytes. They are read back in one call and written in one, which fails as the blocks would
+// have: a block that the file does not hold whole is a read past the end, once the blocks before
+// it are written.
+constexpr size_t kBlocks[] = {256, 256, 254};
+constexpr size_t kFileBytes = 256 + 256 + 254;
 
-// Writes `count` bytes to the copy, as BlockWrite does.
-void WriteBlock(rtl::SafeSave& copy, const unsigned char* buffer, size_t count) {
-    if (!copy.Write(buffer, count)) throw rtl::EInOutError(rtl::TransferErrorCode(copy.Error()));
+void WriteBlocks(rtl::SafeSave& copy, const unsigned char* buffer, size_t count) {
+    if (count > 0 && !copy.Write(buffer, count)) throw rtl::EInOutError(rtl::TransferErrorCode(copy.Error()));
 }
 
 }  // namespace
@@ -35,18 +33,22 @@ void CorrectIconFile(rtl::SafeSave& saved) {
     rtl::SafeSave copy(saved.Name(), saved.Batch());
     if (!copy.IsOpen()) throw rtl::EInOutError(rtl::OpenErrorCode(copy.Error(), copyName));
 
-    unsigned char buffer[256];
-    uint64_t at = 0;
-    ReadBlock(saved, at, buffer, 256);
-    buffer[8] = 16;    // colour count of the directory entry
-    buffer[42] = 128;  // low byte of biSizeImage: 0x280 = colour bits + mask bits
-    WriteBlock(copy, buffer, 256);
-
-    ReadBlock(saved, at, buffer, 256);
-    WriteBlock(copy, buffer, 256);
-
-    ReadBlock(saved, at, buffer, 254);
-    WriteBlock(copy, buffer, 254);
+    unsigned char buffer[kFileBytes];
+    const ssize_t got = saved.ReadAt(0, buffer, kFileBytes);
+    if (got < 0) throw rtl::EInOutError(rtl::TransferErrorCode(errno));
+    if (static_cast<size_t>(got) >= kBlocks[0]) {
+        buffer[8] = 16;    // colour count of the directory entry
+        buffer[42] = 128;  // low byte of biSizeImage: 0x280 = colour bits + mask bits
+    }
+    size_t whole = 0;
+    for (size_t block : kBlocks) {
+        if (static_cast<size_t>(got) < whole + block) {
+            WriteBlocks(copy, buffer, whole);
+            throw rtl::EInOutError(kReadPastEnd);
+        }
+        whole += block;
+    }
+    WriteBlocks(copy, buffer, whole);
 
     // The corrected copy takes the saved file's place; the uncorrected one goes with it.
     saved = std::move(copy);

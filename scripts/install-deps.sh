@@ -18,7 +18,7 @@ set -euo pipefail
 run_packages=(
   build-essential cmake pkg-config
   qt6-base-dev libqt6test6 qt6-translations-l10n
-  libpng-dev zlib1g-dev libisal-dev nlohmann-json3-dev nettle-dev libseccomp-dev
+  libpng-dev zlib1g-dev libisal-dev nlohmann-json3-dev nettle-dev libseccomp-dev libfontconfig-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-liberation2
 )
 

@@ -104,12 +104,42 @@ int NearestOf(uint32_t rgb, const COLORREF* table, int count) {
 
 const COLORREF kTwoColours[2] = {0x000000, 0xFFFFFF};
 
-// The table index that a pixel of `bitmap` takes at `bitCount` bits.
-int IndexOf(const Bitmap& bitmap, uint32_t pixel, int bitCount) {
-    if (bitmap.bitsPerPixel == 1) return bitCount == 4 ? (pixel ? 15 : 0) : (pixel ? 1 : 0);
-    return bitCount == 4 ? NearestOf(Rgb(pixel), kStandard16Colours, 16)
-                         : NearestOf(Rgb(pixel), kTwoColours, 2);
-}
+// The table index of 32-bit pixels at `bitCount` bits (4: the 16 standard colours, 1: black and
+// white), each colour's answer kept in a small table: an icon has few colours, and the nearest
+// of 16 costs some 200 instructions a pixel.
+class NearestCache {
+public:
+    explicit NearestCache(int bitCount) : bitCount_(bitCount) { std::fill(std::begin(keys_), std::end(keys_), kEmpty); }
+    int IndexOf(uint32_t pixel) {
+        // Icons run in long spans of one colour: the last answer is looked at first.
+        const uint32_t rgb = Rgb(pixel);
+        if (rgb != lastRgb_) {
+            lastRgb_ = rgb;
+            lastIndex_ = Lookup(rgb);
+        }
+        return lastIndex_;
+    }
+
+private:
+    static constexpr int kSlotBits = 8;
+    static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // never an RGB value, whose top byte is 0
+
+    int Lookup(uint32_t rgb) {
+        const uint32_t slot = (rgb * 0x9E3779B1u) >> (32 - kSlotBits);
+        if (keys_[slot] != rgb) {
+            keys_[slot] = rgb;
+            indexes_[slot] = static_cast<uint8_t>(bitCount_ == 4 ? NearestOf(rgb, kStandard16Colours, 16)
+                                                                 : NearestOf(rgb, kTwoColours, 2));
+        }
+        return indexes_[slot];
+    }
+
+    int bitCount_;
+    uint32_t lastRgb_ = kEmpty;
+    int lastIndex_ = 0;
+    uint32_t keys_[1u << kSlotBits];
+    uint8_t indexes_[1u << kSlotBits];
+};
 
 RGBQUAD Quad(COLORREF c) {
     RGBQUAD q;
@@ -273,27 +303,52 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAP
     const uint32_t count = std::min<uint32_t>(lines, height - start);
 
     auto* out = static_cast<uint8_t*>(bits);
-    std::memset(out, 0, static_cast<size_t>(rowBytes) * count);
+    const auto width = static_cast<size_t>(b->width);
+    NearestCache nearest(bitCount);
     for (uint32_t line = 0; line < count; ++line) {
         // Line 0 of the device-independent bits is the bottom row.
         const uint32_t row = height - 1 - (start + line);
-        const uint32_t* src = b->pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(b->width);
+        const uint32_t* src = b->pixels.data() + static_cast<size_t>(row) * width;
         uint8_t* dst = out + static_cast<size_t>(line) * rowBytes;
-        // Icons run in long spans of one colour: the last answer is kept.
-        uint32_t lastPixel = src[0];
-        int lastIndex = IndexOf(*b, lastPixel, bitCount);
-        for (int32_t x = 0; x < b->width; ++x) {
-            if (src[x] != lastPixel) {
-                lastPixel = src[x];
-                lastIndex = IndexOf(*b, lastPixel, bitCount);
-            }
-            const int index = lastIndex;
+        // Every byte of the row is written whole, the padding after the pixels as zeros.
+        size_t written = 0;
+        if (b->bitsPerPixel == 1) {
+            // A 1-bit pixel is 0 or 1: white (1, or 15 of the 16 colours) where it is set.
+            const uint8_t set = bitCount == 4 ? 15 : 1;
             if (bitCount == 4) {
-                dst[x / 2] |= static_cast<uint8_t>(x % 2 == 0 ? index << 4 : index);
-            } else if (index) {
-                dst[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                for (size_t x = 0; x < width; x += 2) {
+                    const uint8_t left = src[x] ? set : 0, right = x + 1 < width && src[x + 1] ? set : 0;
+                    dst[written++] = static_cast<uint8_t>(left << 4 | right);
+                }
+            } else {
+                // Whole bytes of eight pixels first (a loop the compiler makes wide), then the rest.
+                size_t x = 0;
+                for (; x + 8 <= width; x += 8) {
+                    unsigned byte = 0;
+                    for (size_t i = 0; i < 8; ++i) byte |= static_cast<unsigned>(src[x + i] != 0) << (7 - i);
+                    dst[written++] = static_cast<uint8_t>(byte);
+                }
+                if (x < width) {
+                    uint8_t byte = 0;
+                    for (size_t i = 0; x + i < width; ++i) byte |= src[x + i] ? 0x80 >> i : 0;
+                    dst[written++] = byte;
+                }
+            }
+        } else if (bitCount == 4) {
+            size_t x = 0;
+            for (; x + 2 <= width; x += 2) {
+                const int left = nearest.IndexOf(src[x]);
+                dst[written++] = static_cast<uint8_t>(left << 4 | nearest.IndexOf(src[x + 1]));
+            }
+            if (x < width) dst[written++] = static_cast<uint8_t>(nearest.IndexOf(src[x]) << 4);
+        } else {
+            for (size_t x = 0; x < width; x += 8) {
+                uint8_t byte = 0;
+                for (size_t i = 0; i < 8 && x + i < width; ++i) byte |= nearest.IndexOf(src[x + i]) ? 0x80 >> i : 0;
+                dst[written++] = byte;
             }
         }
+        std::memset(dst + written, 0, rowBytes - written);
     }
     return static_cast<int>(count);
 }

@@ -1,11 +1,14 @@
 #include "platform/qt/qt_start.h"
 
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QString>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace qtws {
@@ -56,6 +59,22 @@ void WatchThePlatform(QtMsgType type, const QMessageLogContext& context, const Q
 
 std::unique_ptr<QApplication> MakeApplication(int& argc, char** argv, const char* program) {
     programName = program;
+    // The font configuration (its files and the caches of every installed font: a quarter of
+    // the instructions to the first paint) is read on a thread of its own while Qt connects to
+    // the window system; Qt's first font then finds it loaded (FcInit loads it once for the
+    // process). A process that may start no thread leaves it to Qt.
+    struct EarlyFonts {
+        std::thread thread;
+        EarlyFonts() {
+            try {
+                thread = std::thread([] { FcInit(); });
+            } catch (const std::system_error&) {
+            }
+        }
+        ~EarlyFonts() {
+            if (thread.joinable()) thread.join();
+        }
+    } fonts;
     std::vector<HeldMessage> messages;
     held = &messages;
     qtHandler = qInstallMessageHandler(WatchThePlatform);

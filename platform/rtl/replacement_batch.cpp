@@ -32,6 +32,14 @@ PlaceResult ReplacementBatch::Hold(SafeSave& save) {
     }
     Held file{save.temp_, -1, save.name_, save.device_, save.inode_};
     if (save.temp_.empty()) {
+        // The batch syncs each file system of its files once, so it needs the file's device.
+        struct stat st;
+        if (::fstat(save.fd_, &st) != 0) {
+            save.Fail(errno);
+            return PlaceResult::SyncFailed;
+        }
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
         file.fd = std::exchange(save.fd_, -1);
     }
     save.temp_.clear();

@@ -124,13 +124,17 @@ SafeSave::SafeSave(std::string name, ReplacementBatch* batch) : name_(std::move(
         error_ = errno;
         return;
     }
-    struct stat st;
-    if (::fstat(fd_, &st) != 0) {
-        Fail(errno);
-        return;
+    // A named temporary is known by its device and inode, so that it is never mistaken for what
+    // may come to have its name; an unnamed file is looked at only if a batch holds it.
+    if (!temp_.empty()) {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) {
+            Fail(errno);
+            return;
+        }
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
     }
-    device_ = st.st_dev;
-    inode_ = st.st_ino;
 }
 
 SafeSave::~SafeSave() { Discard(); }
@@ -249,6 +253,12 @@ PlaceResult SafeSave::Commit() {
     }
     // An unnamed file gets a name of its own only for the rename that follows.
     if (temp_.empty()) {
+        // Known by its device and inode from here on, so that a failed rename removes this name
+        // only while it is still this file.
+        struct stat st;
+        if (::fstat(fd_, &st) != 0) return Refuse(errno);
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
         temp_ = LinkUnnamedBeside(fd_, name_);
         if (temp_.empty()) return Refuse(errno);
     }
