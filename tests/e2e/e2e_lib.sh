@@ -275,22 +275,34 @@ prepare_artefacts() {
 # Sets $python, the system's python3 with the Atspi bindings. Without the bus, the bridge's
 # packages or the bindings nothing can be read: the test says so and exits 77 (a skip).
 start_xvfb_with_atspi() {
-  skip() {
-    echo "SKIP: $*"
-    exit 77
-  }
+  require_atspi
+  start_xvfb
+  start_atspi_buses
+}
+# A test that cannot run here: says why and exits 77 (a skip).
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+# The packages that AT-SPI needs, or a skip; sets $python.
+require_atspi() {
   python=/usr/bin/python3
   [ -x "$python" ] || skip "no system python3 (/usr/bin/python3)"
   "$python" -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null ||
     skip "python3 has no Atspi GObject bindings (python3-gi, gir1.2-atspi-2.0)"
   command -v dbus-daemon >/dev/null || skip "no dbus-daemon (package dbus-daemon)"
   [ -f /usr/share/dbus-1/services/org.a11y.Bus.service ] || skip "no accessibility bus service (package at-spi2-core)"
-  
-  start_xvfb
+}
+# The program's side may run as another account: $e2e_as, a command prefix (empty: this account),
+# starts the buses and whatever talks to them, and $e2e_bus_dir (default: the private folder) is
+# a folder of that account for the session bus's socket.
+e2e_as=()
+start_atspi_buses() {
   # A session bus of our own, in the private folder; the accessibility bus is started on demand
   # by its D-Bus service (at-spi-bus-launcher) on this display.
   bus_info="$private_dir/bus-info"
-  dbus-daemon --session --nofork --address="unix:path=$private_dir/session-bus" --print-address=3 --print-pid=4 \
+  "${e2e_as[@]}" dbus-daemon --session --nofork --address="unix:path=${e2e_bus_dir:-$private_dir}/session-bus" \
+    --print-address=3 --print-pid=4 \
     3>"$bus_info" 4>"$private_dir/bus-pid" >"$out/dbus.log" 2>&1 &
   helper_pids+=($!)
   bus_ready() { [ -s "$bus_info" ]; }
@@ -300,7 +312,7 @@ start_xvfb_with_atspi() {
   # The accessibility bus launcher and registry end with the session bus (stopped at exit).
   # Where the session bus cannot start the accessibility bus, nothing can be read: a skip.
   a11y_bus() {
-    "$python" - <<'PY' 2>&1
+    "${e2e_as[@]}" "$python" - <<'PY' 2>&1
 from gi.repository import Gio, GLib
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
