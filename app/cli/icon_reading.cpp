@@ -42,6 +42,13 @@ std::string ProblemOf(const std::string& path) {
 InputFile::InputFile(const std::string& path) : problem_(ProblemOf(path)) {
     if (!problem_.empty()) return;
     opened_ = std::make_unique<Opened>(path);
+    // Asked just now, but the readers' own opening may still fail (the last free descriptor
+    // was the check's): a file that could not be read is a failure, not a file without icons.
+    if (const int error = opened_->icons.OpenError(); error != 0) {
+        problem_ = std::strerror(error);
+        opened_.reset();
+        return;
+    }
     count_ = opened_->icons.Count();
 }
 

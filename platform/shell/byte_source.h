@@ -128,6 +128,10 @@ public:
     OpenFile& operator=(const OpenFile&) = delete;
 
     uint64_t Size() const { return size_; }
+    // The system's error number when opening the file failed for a reason of the system (too
+    // many open files, no memory, access refused); 0 when it opened, or when it is not a
+    // regular file with bytes, which simply holds no icon.
+    int OpenError() const { return openError_; }
     // The bytes [offset, offset + length) of the file, read or kept; empty on failure. Bytes
     // that are not kept here for good are held by *owner.
     Bytes Fetch(uint64_t offset, size_t length, PieceOwner* owner);
@@ -151,6 +155,7 @@ private:
     // Reads [offset, offset + length) and what may follow it into a span; null on failure.
     Span* ReadSpan(uint64_t offset, size_t length);
     int fd_ = -1;
+    int openError_ = 0;
     uint64_t size_ = 0;
     size_t keptTotal_ = 0;
     std::unordered_map<uint64_t, Kept> kept_;  // by offset

@@ -15,12 +15,13 @@ namespace win::icons {
 namespace {
 
 // The regular file `located` (an O_PATH descriptor of `path`, whose fstat was `checked`)
-// opened for reading, or -1.
-int OpenChecked(int located, const char* path, const struct stat& checked) {
+// opened for reading, or -1 with *error the system's reason where opening it failed.
+int OpenChecked(int located, const char* path, const struct stat& checked, int* error) {
     char self[40];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", located);
     int fd = open(self, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0 && errno == ENOENT) fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno != ENOENT) *error = errno;  // gone meanwhile: a file without icons
     struct stat now {};
     if (fd >= 0 && (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != checked.st_dev ||
                     now.st_ino != checked.st_ino)) {
@@ -35,10 +36,13 @@ int OpenChecked(int located, const char* path, const struct stat& checked) {
 OpenFile::OpenFile(const char* path) {
     if (path == nullptr) return;
     const int located = open(path, O_PATH | O_CLOEXEC);
-    if (located < 0) return;
+    if (located < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) openError_ = errno;
+        return;
+    }
     struct stat checked {};
     if (fstat(located, &checked) == 0 && S_ISREG(checked.st_mode) && checked.st_size > 0) {
-        fd_ = OpenChecked(located, path, checked);
+        fd_ = OpenChecked(located, path, checked, &openError_);
     }
     close(located);
     if (fd_ >= 0) size_ = static_cast<uint64_t>(checked.st_size);

@@ -114,6 +114,7 @@ IconContainer::~IconContainer() = default;
 
 IconFormat IconContainer::format() const { return layout_->format; }
 uint64_t IconContainer::Size() const { return parse_->Size(); }
+int IconContainer::OpenError() const { return file_ != nullptr ? file_->OpenError() : 0; }
 
 uint32_t IconContainer::Count(Work* work) const {
     IconCall call(*this);

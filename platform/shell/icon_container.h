@@ -69,6 +69,8 @@ public:
 
     IconFormat format() const;
     uint64_t Size() const;
+    // The system's reason why its file could not be opened (OpenFile::OpenError); 0 otherwise.
+    int OpenError() const;
 
     // Each through a call of its own; `work`, when set, receives that call's work.
     // The number of icons, as ExtractIconA(path, -1) gives it.

@@ -3,7 +3,9 @@
 // made for the test), and a full disk (a small tmpfs mounted by the test). The files that were
 // written are whole and correct, the earlier ones untouched, and nothing else is left.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,3 +177,39 @@ TEST(ToolFailures, AFullDiskIsNamedAsOnePerIconAndLeavesOnlyWholeFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every descriptor but one taken, under a low limit of the child's own: the command line's look
+// at its input takes that one and gives it back, and the readers need two (the file located, then
+// opened through it).
+void TakeAllDescriptorsButOne() {
+    const rlimit low{64, 64};
+    if (setrlimit(RLIMIT_NOFILE, &low) != 0) _exit(90);
+    int last = -1;
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) last = fd;
+    if (errno != EMFILE || last < 0) _exit(91);
+    close(last);
+}
+
+}  // namespace
+
+// A file that the readers could not open for want of descriptors is a failure named by its
+// cause, never a file that holds no icons.
+TEST(ToolFailures, AnInputTheReadersCannotOpenIsAFailureNotAFileWithoutIcons) {
+    const std::string icon = (kFixtures / "ico/png32.ico").string();
+    morvane_test::ScratchFolder folder{"cli-no-descriptors"};
+    const std::vector<std::vector<std::string>> commands = {
+        {"--list", icon}, {"--list", "--json", icon}, {"-x", "-f", "ico", "-o", folder.path(), icon}};
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command.front() + " " + command[1]);
+        const int status = morvane_test::RunInChild([&] {
+            TakeAllDescriptorsButOne();
+            const ToolRun run = Tool(command);
+            if (run.status != 1) return 10 + run.status;
+            return run.err.find(icon + ": Too many open files") == std::string::npos ? 20 : 0;
+        });
+        EXPECT_EQ(status, 0) << "10 + the status when it was not 1; 20 when the cause was not named";
+    }
+    EXPECT_TRUE(Listing(folder.path()).empty());
+}
