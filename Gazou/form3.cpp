@@ -14,7 +14,7 @@ TForm3::TForm3(TComponent* AOwner) : TForm(AOwner) {
 
 void TForm3::CreateDesign() {
     SetName("Form3");
-    SetBounds(240, 140, 562, 480);
+    SetBounds(240, 140, 642, 480);
     SetCaption("Morvane.exe　アイコンの画像");
     SetBorderIcons({biSystemMenu, biMinimize, biMaximize});
     SetSizeable(true);
@@ -24,7 +24,7 @@ void TForm3::CreateDesign() {
 
     // The images first: Tab reaches them first, the buttons after them.
     Tiles1 = Make<TImageTiles>(this, "Tiles1", this);
-    Tiles1->SetBounds(8, 40, 538, 395);
+    Tiles1->SetBounds(8, 40, 618, 395);
     Tiles1->SetColor(clWhite);
     Tiles1->SetAccessibleName("画像一覧");
     Tiles1->SetHint("保存する画像を選んでください");
@@ -46,8 +46,16 @@ void TForm3::CreateDesign() {
     Button2->SetHint("選んだ画像を１画像のアイコンファイルとして保存");
     Button2->SetAccessibleName("ICO保存");
 
+    // Made before 閉じる: Tab reaches it after the saves, as it stands.
+    Button4 = Make<TButton>(this, "Button4", this);
+    Button4->SetBounds(472, 8, 76, 25);
+    // (&C) is 閉じる's.
+    Button4->SetCaption("コピー(&O)");
+    Button4->SetHint("選んだ画像をクリップボードにコピー (Ctrl+C)");
+    Button4->SetAccessibleName("コピー");
+
     Button3 = Make<TButton>(this, "Button3", this);
-    Button3->SetBounds(472, 8, 74, 25);
+    Button3->SetBounds(552, 8, 74, 25);
     Button3->SetCaption("閉じる(&C)");
     Button3->SetAccessibleName("閉じる");
 
@@ -57,6 +65,9 @@ void TForm3::CreateDesign() {
     Button1->OnClick = Bind(this, &TForm3::Button1Click);
     Button2->OnClick = Bind(this, &TForm3::Button2Click);
     Button3->OnClick = Bind(this, &TForm3::Button3Click);
+    Button4->OnClick = Bind(this, &TForm3::Button4Click);
+    Tiles1->OnCopyItem = Bind(this, &TForm3::Tiles1CopyItem);
+    Tiles1->OnDragDetect = Bind(this, &TForm3::Tiles1DragDetect);
 }
 
 void TForm3::Button1Click(TObject* Sender) { SaveChosen(true); }

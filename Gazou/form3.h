@@ -1,6 +1,7 @@
 // The window of an icon's images (our own addition): every image of one icon's group in the
 // group's order, each with its size, colour depth, kind and stored bytes, one of them chosen,
-// and the chosen image saved as a PNG file or as an icon file of its own.
+// and the chosen image saved as a PNG file or as an icon file of its own, copied (コピー, Ctrl+C
+// on the tiles) or dragged out.
 //
 // The window reads the icon once, when it is given it, and keeps every byte it shows and saves:
 // a file replaced or deleted afterwards changes nothing in the window or in what it saves.
@@ -8,8 +9,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/shell/icon_container.h"
+#include "platform/vcl/drag_folder.h"
 #include "platform/vcl/vcl.h"
 
 class TForm3 : public vcl::TForm {
@@ -21,6 +24,7 @@ public:
     vcl::TButton* Button1;       // save the chosen image as a PNG file
     vcl::TButton* Button2;       // save the chosen image as an icon file
     vcl::TButton* Button3;       // close
+    vcl::TButton* Button4;       // copy the chosen image
     vcl::TImageTiles* Tiles1;    // the images
     vcl::TSaveDialog* SaveDialog1;
 
@@ -39,6 +43,18 @@ public:
     void Button1Click(vcl::TObject* Sender);
     void Button2Click(vcl::TObject* Sender);
     void Button3Click(vcl::TObject* Sender);
+    void Button4Click(vcl::TObject* Sender);
+
+    // What a copy or a drag of image `Image` offers: the image as a PNG ("image/png", where it
+    // decodes) and as an icon file of its own ("image/vnd.microsoft.icon", where the file held
+    // its bytes), in that order; none for an image that is not there.
+    std::vector<vcl::TDataFormat> ImageDataFormats(int Image) const;
+    // Puts image `Image` on the clipboard in ImageDataFormats. A message where it gives none (the
+    // clipboard keeps what it had), or where it goes as the icon file alone.
+    void CopyImage(int Image);
+    void Tiles1CopyItem(vcl::TObject* Sender, int32_t Index);
+    // A drag begun on the chosen tile (the press chose it): the image's formats and a file of it.
+    void Tiles1DragDetect(vcl::TObject* Sender, int32_t X, int32_t Y);
 
 private:
     struct Held;
@@ -48,6 +64,7 @@ private:
     void SaveChosen(bool png);
 
     std::unique_ptr<Held> held_;
+    std::unique_ptr<vcl::TDragFolder> dragFolder_;  // made at the first drag
     std::string path_;
     int32_t index_ = -1;
 };

@@ -8,6 +8,13 @@
 
 #include "Gazou/form3.h"
 
+// The size of image `index` of `icon` as its header gives it (as its directory entry does where
+// the header cannot be read); 0 x 0 for an image that is not there.
+struct ImageSize {
+    int width = 0, height = 0;
+};
+ImageSize SizeOfImage(const win::icons::StoredIcon& icon, int index);
+
 // What the window holds of the icon shown: copies of its images' bytes, the icon whose views
 // point into them, whether each image decodes, and each decoded image's picture.
 struct TForm3::Held {

@@ -22,13 +22,20 @@ std::string Decimal(int64_t n) { return std::to_string(n); }
 
 }  // namespace
 
+ImageSize SizeOfImage(const win::icons::StoredIcon& icon, int index) {
+    if (index < 0 || static_cast<size_t>(index) >= icon.images.size()) return {};
+    const win::icons::StoredImage& image = icon.images[static_cast<size_t>(index)];
+    imaging::ImageFacts facts;
+    if (imaging::PeekImage(image.image, &facts)) return {facts.width, facts.height};
+    return {image.width, image.height};
+}
+
 std::string ImageCaption(const win::icons::StoredIcon& icon, int index, bool decoded) {
     if (index < 0 || static_cast<size_t>(index) >= icon.images.size()) return std::string();
     const win::icons::StoredImage& image = icon.images[static_cast<size_t>(index)];
     imaging::ImageFacts facts;
     const bool peeked = imaging::PeekImage(image.image, &facts);
-    const int width = peeked ? facts.width : image.width;
-    const int height = peeked ? facts.height : image.height;
+    const auto [width, height] = SizeOfImage(icon, index);
     // A cursor file's entry holds its hot spot where an icon's holds its depth.
     const int bits = peeked ? facts.bitsPerPixel : (icon.cursor ? 0 : image.bitCount);
     const imaging::Bytes bytes = image.stored.size != 0 ? image.stored : image.image;
@@ -93,6 +100,7 @@ void TForm3::ShowIcon(const std::string& Path, int32_t Index, int32_t Count, TCo
     Tiles1->SetHint(count > 0 ? "保存する画像を選んでください" : "このアイコンには画像がありません");
     Button1->SetEnabled(count > 0);
     Button2->SetEnabled(count > 0);
+    Button4->SetEnabled(count > 0);
 }
 
 const win::icons::StoredIcon& TForm3::ShownIcon() const {

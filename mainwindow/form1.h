@@ -32,7 +32,7 @@
 
 #include "NewCtrls/file_drop.h"
 #include "mainwindow/form1_folder_scan.h"
-#include "mainwindow/form1_drag_folder.h"
+#include "platform/vcl/drag_folder.h"
 #include "platform/vcl/vcl.h"
 
 namespace rtl {
@@ -292,7 +292,7 @@ private:
     // Enables Copy1 while there is something to copy.
     void UpdateCopyCommand();
     int32_t menuIcon_ = -1;  // the icon of the context menu while it is open
-    std::unique_ptr<TDragFolder> dragFolder_;
+    std::unique_ptr<vcl::TDragFolder> dragFolder_;
     // The serial text of N at the width DigitCount: N in decimal after "000000", cut to its
     // last DigitCount characters.
     std::string FormatSerial(int32_t N);

@@ -3,7 +3,7 @@
 // out as a PNG, as the icon file of its whole group, and as a file of the save kind chosen under
 // 保存区分 (for file managers), written by the save itself into a private folder.
 #include "mainwindow/form1.h"
-#include "mainwindow/form1_drag_folder.h"
+#include "platform/vcl/drag_folder.h"
 
 using namespace vcl;
 

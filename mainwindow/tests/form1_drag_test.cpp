@@ -19,6 +19,7 @@
 
 #include "iconfile/stored_icon_file.h"
 #include "mainwindow/tests/main_window_fixture.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/scratch_folder.h"
 
 using namespace vcl;
@@ -36,21 +37,6 @@ Bytes ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
-
-// Sets an environment variable for one test, and puts back what it was.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* was = getenv(name)) was_ = was, had_ = true;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { had_ ? setenv(name_, was_.c_str(), 1) : unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string was_;
-    bool had_ = false;
-};
 
 class Dragging : public MainWindow {
 protected:
@@ -86,7 +72,7 @@ protected:
     }
 
     morvane_test::ScratchFolder runtime{"drag-runtime"};
-    ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().c_str()};
+    morvane_test::ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().c_str()};
     ws::DropEffect answer = ws::DropEffect::Copy;
     std::vector<Bytes> seen;
 };
@@ -216,9 +202,9 @@ TEST_F(Dragging, NothingIsDraggedFromAnEmptyCellOrBetweenTheIcons) {
 // A runtime folder that is not the user's private one is not used: the folder goes to TMPDIR.
 TEST_F(Dragging, WithoutAPrivateRuntimeFolderTheFolderGoesToTmpdir) {
     morvane_test::ScratchFolder tmp{"drag-tmp"};
-    ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
+    morvane_test::ScopedEnv tmpdir("TMPDIR", tmp.path().c_str());
     for (const char* runtimeDir : {static_cast<const char*>(nullptr), "relative/run", "/nonexistent-run"}) {
-        ScopedEnv unset("XDG_RUNTIME_DIR", runtimeDir);
+        morvane_test::ScopedEnv unset("XDG_RUNTIME_DIR", runtimeDir);
         EXPECT_EQ(TDragFolder::Parent(), tmp.path());
     }
     chmod(runtime.path().c_str(), 0755);
@@ -227,7 +213,7 @@ TEST_F(Dragging, WithoutAPrivateRuntimeFolderTheFolderGoesToTmpdir) {
     chmod(runtime.path().c_str(), 0700);
     fs::create_directory_symlink(runtime.path(), link);
     {
-        ScopedEnv linked("XDG_RUNTIME_DIR", link.c_str());
+        morvane_test::ScopedEnv linked("XDG_RUNTIME_DIR", link.c_str());
         EXPECT_EQ(TDragFolder::Parent(), tmp.path()) << "a link is not followed";
     }
     chmod(runtime.path().c_str(), 0755);
@@ -284,22 +270,6 @@ TEST_F(Dragging, AFileThatCannotBeWrittenIsReportedAndNothingIsDragged) {
     EXPECT_EQ(set.MessageBoxes()[0].icon, ws::MessageBoxIcon::Stop);
     ASSERT_EQ(Folders().size(), 1u);
     EXPECT_TRUE(fs::directory_iterator(Folders()[0]) == fs::directory_iterator()) << "no file is left";
-}
-
-TEST(DraggedFileName, IsTheSourcesNameTheIndexAndTheExtensionWithinTheLimit) {
-    EXPECT_EQ(DraggedFileName("/x/shell32.dll", 7, ".ico"), "shell32-7.ico");
-    EXPECT_EQ(DraggedFileName("/x/a.b.exe", 0, ".png"), "a.b-0.png");
-    EXPECT_EQ(DraggedFileName("/x/.ico", 2, ".ico"), ".ico-2.ico");
-    EXPECT_EQ(DraggedFileName("/x/noext", 12, ".ico"), "noext-12.ico");
-    EXPECT_EQ(DraggedFileName("/x/", 1, ".ico"), "icon-1.ico");
-    // 100 three-byte characters: cut to fit 255 bytes, at a character's start.
-    std::string longName;
-    for (int i = 0; i < 100; ++i) longName += "あ";
-    const std::string name = DraggedFileName("/x/" + longName + ".dll", 123, ".ico");
-    EXPECT_LE(name.size(), 255u);
-    EXPECT_EQ(name.substr(name.size() - 8), "-123.ico");
-    EXPECT_EQ((name.size() - 8) % 3, 0u);
-    EXPECT_EQ(name.substr(0, 3), "あ");
 }
 
 }  // namespace

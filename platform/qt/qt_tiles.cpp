@@ -56,6 +56,10 @@ void TilesWidget::Choose(int index) {
     if (current_ != before && current_ >= 0 && onChoose) onChoose(current_);
 }
 
+void TilesWidget::Copy(int index) {
+    if (index >= 0 && index < tiles_.size() && onCopy) onCopy(index);
+}
+
 void TilesWidget::Recolour() { viewport()->update(); }
 
 QRect TilesWidget::TileRect(int index) const {
@@ -205,6 +209,11 @@ void TilesWidget::resizeEvent(QResizeEvent* event) {
 void TilesWidget::scrollContentsBy(int, int) { viewport()->update(); }
 
 void TilesWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        Copy(current_);
+        event->accept();
+        return;
+    }
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     if (mods != Qt::NoModifier || tiles_.isEmpty()) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -244,8 +253,26 @@ void TilesWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     const int tile = TileAt(event->position().toPoint());
-    if (tile >= 0) Choose(tile);
+    pressHeld_ = false;
+    if (tile >= 0) {
+        Choose(tile);
+        pressHeld_ = onPress && onPress(event);
+    }
     event->accept();
+}
+
+void TilesWidget::mouseMoveEvent(QMouseEvent* event) {
+    // A drag may start here and run until its drop; nothing of the widget is touched after it.
+    if (pressHeld_ && onMove && onMove(event)) {
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void TilesWidget::mouseReleaseEvent(QMouseEvent* event) {
+    pressHeld_ = false;
+    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void TilesWidget::focusInEvent(QFocusEvent* event) {
@@ -325,10 +352,25 @@ public:
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
 
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& name) override {
-        if (tiles_ && name == pressAction()) tiles_->Choose(index_);
+    // Press chooses the tile as a click does; Copy (our own name, as the board's items have it)
+    // puts it on the clipboard.
+    QStringList actionNames() const override { return {pressAction(), CopyAction()}; }
+    QString localizedActionName(const QString& name) const override {
+        return name == CopyAction() ? QStringLiteral("コピー") : QAccessibleActionInterface::localizedActionName(name);
     }
+    QString localizedActionDescription(const QString& name) const override {
+        return name == CopyAction() ? QStringLiteral("画像をクリップボードにコピー")
+                                    : QAccessibleActionInterface::localizedActionDescription(name);
+    }
+    void doAction(const QString& name) override {
+        if (!tiles_) return;
+        if (name == pressAction()) {
+            tiles_->Choose(index_);
+        } else if (name == CopyAction()) {
+            tiles_->Copy(index_);
+        }
+    }
+    static QString CopyAction() { return QStringLiteral("Copy"); }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
     int Index() const { return index_; }
@@ -388,6 +430,9 @@ public:
         tiles->onChoose = [this, id](int index) {
             peers_.Send(id, win::CN_TILECHOSEN, static_cast<win::WPARAM>(index), 0);
         };
+        tiles->onCopy = [this, id](int index) { peers_.Send(id, win::WM_COPY, static_cast<win::WPARAM>(index), 0); };
+        tiles->onPress = PressesTo(peers_, id);
+        tiles->onMove = MovesTo(peers_, id);
         return tiles;
     }
     void ParentResized(Peer& peer) override { Fill(peer, peer.state); }

@@ -5,9 +5,12 @@
 // its caption centred below. The chosen tile has a frame round it (red, white on a red colour,
 // as the board's marker), and with the focus a dotted frame inside that. A click, the arrow keys
 // (Up and Down to the nearest tile of the row above or below), Home, End, Page Up and Page Down
-// choose a tile (onChoose); the widget scrolls to keep it in view. To a screen reader the widget
-// is a list of its tiles, each named and described by the component, with its place on the
-// screen, selectable, selected (the chosen one) and focused; its default action chooses it.
+// choose a tile (onChoose); the widget scrolls to keep it in view. Ctrl+C copies the chosen tile
+// (onCopy); a left press on a tile, once it has chosen the tile, goes to onPress and the moves
+// while it is held to onMove, so that the component library sees the press become a drag. To a
+// screen reader the widget is a list of its tiles, each named and described by the component,
+// with its place on the screen, selectable, selected (the chosen one) and focused; its default
+// action chooses it, its Copy action (localized コピー) copies it.
 #pragma once
 #include <QAbstractScrollArea>
 #include <QAccessible>
@@ -33,6 +36,9 @@ public:
 
     TilesWidget();
     std::function<void(int index)> onChoose;  // the user chose another tile
+    std::function<void(int index)> onCopy;    // tile index is to be copied
+    std::function<bool(QMouseEvent*)> onPress;  // a left press on a tile, after the choice
+    std::function<bool(QMouseEvent*)> onMove;   // a move while a press onPress took is held
     QColor color{Qt::white};
     QColor textColor{Qt::black};
 
@@ -44,6 +50,8 @@ public:
     void SetCurrent(int index);
     // The user's choice: as SetCurrent, then onChoose when the tile is another.
     void Choose(int index);
+    // Copies a tile (onCopy), as Ctrl+C does the chosen one; the choice stays.
+    void Copy(int index);
     // Where a tile is, in viewport coordinates (scrolled), and the size its picture is drawn at.
     QRect TileRect(int index) const;
     QSize DrawnSize(int index) const;
@@ -56,6 +64,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -72,6 +82,7 @@ private:
     QList<QRect> rects_;   // content coordinates
     QList<QSize> drawn_;
     int current_ = -1;
+    bool pressHeld_ = false;  // onPress took the press, and its button is held
 };
 
 // The accessible interfaces of image tiles (installed by AddTilesFamilies).

@@ -67,6 +67,12 @@ void TImageTiles::WndProc(TMessage& Message) {
         }
         return;
     }
+    if (Message.Msg == win::WM_COPY) {
+        if (Enabled() && Visible() && Message.WParam < items_.size() && OnCopyItem) {
+            OnCopyItem(this, static_cast<int32_t>(Message.WParam));
+        }
+        return;
+    }
     TWinControl::WndProc(Message);
 }
 

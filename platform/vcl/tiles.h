@@ -1,6 +1,7 @@
 // Our own addition: image tiles, a scroll box of pictures with captions of which the user
 // chooses one (the window of an icon's images shows each image as a tile).
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +48,10 @@ public:
 
     // The user chose another tile.
     TNotifyEvent OnChange;
-    // CN_TILECHOSEN from the window system.
+    // Our own addition: tile Index is to be copied (WM_COPY with the tile's index: Ctrl+C on the
+    // chosen tile, or a screen reader's Copy action on any tile). Choosing stays as it was.
+    std::function<void(TObject* Sender, int32_t Index)> OnCopyItem;
+    // CN_TILECHOSEN and WM_COPY from the window system.
     void WndProc(TMessage& Message) override;
 
 protected:

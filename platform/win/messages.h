@@ -19,7 +19,8 @@ constexpr UINT WM_LBUTTONDBLCLK = 0x0203;  // the second press of a double click
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_DROPFILES = 0x0233;   // wParam = drop handle
-constexpr UINT WM_COPY = 0x0301;        // copy the item at the client point lParam (a list's item)
+constexpr UINT WM_COPY = 0x0301;        // copy the item at the client point lParam (a list's item);
+                                        // image tiles: wParam = the index of the tile
 constexpr UINT WM_USER = 0x0400;
 
 // Key-state flags carried in wParam of mouse messages.

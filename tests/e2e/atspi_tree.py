@@ -262,7 +262,11 @@ def check_images(window, count, chosen):
         check(selected == (i + 1 == chosen), f"image {i + 1} is {'' if selected else 'not '}selected")
     if len(items) >= chosen:
         print(f"image {chosen}: {name(items[chosen - 1])!r}")
-    for button in ("PNG保存", "ICO保存", "閉じる"):
+        action = items[chosen - 1].get_action_iface()
+        names = [action.get_action_name(i) for i in range(action.get_n_actions())] if action is not None else []
+        print(f"image {chosen}: actions {names!r}")
+        check("Copy" in names, f"image {chosen} has no Copy action: {names!r}")
+    for button in ("PNG保存", "ICO保存", "コピー", "閉じる"):
         one(nodes, "push button", button)
     labels = [n for _, n in nodes if role(n) == "label" and name(n).startswith("アイコン ")]
     check(len(labels) == 1, f"no label naming the icon: {[name(n) for _, n in nodes if role(n) == 'label']}")

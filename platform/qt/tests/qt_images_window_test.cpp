@@ -1,14 +1,18 @@
 // Our own addition on the real windows (offscreen): the images window's tiles drawn, chosen by
-// the keyboard and the mouse, fitted to small windows, and offered to screen readers; and the
-// board's double click and Alt+Enter that open the window.
+// the keyboard and the mouse, fitted to small windows, copied by Ctrl+C, the button and the
+// tiles' Copy action, pressed into a drag, and offered to screen readers; and the board's double
+// click and Alt+Enter that open the window.
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QClipboard>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <string>
 
 #include "Gazou/form3.h"
 #include "Setumei/form2.h"
+#include "iconfile/stored_icon_file.h"
 #include "mainwindow/form1.h"
 #include "platform/qt/qt_board.h"
 #include "platform/qt/qt_tiles.h"
@@ -184,7 +188,7 @@ TEST_F(QtImagesWindowTest, AScreenReaderFindsTheTilesAndTheButtonsByName) {
     EXPECT_EQ(Form3->ChosenImage(), 4);
     EXPECT_TRUE(list->child(4)->state().selected);
     EXPECT_FALSE(list->child(0)->state().selected);
-    for (const vcl::TButton* button : {Form3->Button1, Form3->Button2, Form3->Button3}) {
+    for (const vcl::TButton* button : {Form3->Button1, Form3->Button2, Form3->Button4, Form3->Button3}) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(Widget(button));
         EXPECT_EQ(face->text(QAccessible::Name).toStdString(), button->AccessibleName());
     }
@@ -218,6 +222,97 @@ TEST_F(QtImagesWindowTest, AltEnterOnTheBoardOpensTheFramedIconAndIsNamedForRead
     actions->doAction(open);
     EXPECT_TRUE(Form3->Visible());
     EXPECT_EQ(Form3->ShownIndex(), 1);
+}
+
+QByteArray AsQBytes(const std::vector<uint8_t>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+}
+
+// Whether Qt's clipboard holds image `k` of the window's icon as a PNG and as an icon of its own.
+bool ClipboardHoldsImage(int k) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const std::vector<uint8_t> png = iconfile::PngFile(Form3->ShownIcon(), k);
+    return data != nullptr && !png.empty() && data->data("image/png") == AsQBytes(png) &&
+           data->data("image/vnd.microsoft.icon") == AsQBytes(iconfile::OneImageIconFile(Form3->ShownIcon(), k));
+}
+
+TEST_F(QtImagesWindowTest, CtrlCOnTheTilesTheButtonAndTheCopyActionCopyAnImage) {
+    TilesWidget* tiles = OpenFirst();
+    ASSERT_NE(tiles, nullptr);
+    QGuiApplication::clipboard()->clear();
+    tiles->window()->activateWindow();
+    QApplication::setActiveWindow(tiles->window());
+    tiles->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tiles->hasFocus());
+    QTest::keyClick(tiles, Qt::Key_Right);
+    QTest::keyClick(tiles, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(ClipboardHoldsImage(1));
+    EXPECT_EQ(Form3->ChosenImage(), 1);
+
+    auto* button = qobject_cast<QPushButton*>(Widget(Form3->Button4));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QString("コピー(&O)"));
+    QTest::keyClick(tiles, Qt::Key_End);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(ClipboardHoldsImage(5)) << "the stored 256-pixel PNG";
+
+    QAccessibleInterface* tile = QAccessible::queryAccessibleInterface(tiles)->child(2);
+    ASSERT_NE(tile, nullptr);
+    QAccessibleActionInterface* actions = tile->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_TRUE(actions->actionNames().contains("Copy"));
+    EXPECT_EQ(actions->localizedActionName("Copy"), QString("コピー"));
+    actions->doAction("Copy");
+    EXPECT_TRUE(ClipboardHoldsImage(2));
+    EXPECT_EQ(Form3->ChosenImage(), 5) << "copying chooses nothing";
+}
+
+// A left press on a tile chooses it and then goes to the component as WM_LBUTTONDOWN, with the
+// moves while it is held, so that it can become a drag; a press between the tiles does not.
+TEST(QtTilesPresses, APressOnATileChoosesItThenGoesOnWithItsMoves) {
+    testing::App();
+    testing::Recorder recorder;
+    QtWidgetSet set;
+    ws::PeerState form;
+    form.kind = ws::PeerKind::Form;
+    form.name = "Form3";
+    form.window = recorder.NewWindow();
+    form.left = 50, form.top = 50, form.width = 400, form.height = 300;
+    set.CreatePeer(1, form);
+    ws::PeerState state;
+    state.kind = ws::PeerKind::ImageTiles;
+    state.parent = 1;
+    state.name = "Tiles1";
+    state.window = recorder.NewWindow();
+    state.left = 8, state.top = 40, state.width = 380, state.height = 250;
+    state.tiles = {ws::TileDesc{0, "one", "one", ""}, ws::TileDesc{0, "two", "two", ""}};
+    state.itemIndex = 0;
+    set.CreatePeer(2, state);
+    auto* tiles = qobject_cast<TilesWidget*>(set.PeerWidget(2));
+    ASSERT_NE(tiles, nullptr);
+    set.PeerWidget(1)->show();
+    const QPoint on = tiles->TileRect(1).center();
+    QTest::mousePress(tiles->viewport(), Qt::LeftButton, {}, on);
+    QTest::mouseMove(tiles->viewport(), on + QPoint(6, 8));
+    QTest::mouseRelease(tiles->viewport(), Qt::LeftButton, {}, on + QPoint(6, 8));
+    QTest::mouseMove(tiles->viewport(), on + QPoint(20, 20));  // no button held: nothing
+    const win::HWND w = state.window;
+    EXPECT_EQ(recorder.log, (std::vector<testing::Message>{
+                                {w, win::CN_TILECHOSEN, 1, 0},
+                                {w, win::WM_LBUTTONDOWN, win::MK_LBUTTON, win::MakeLParam(on.x(), on.y())},
+                                {w, win::WM_MOUSEMOVE, win::MK_LBUTTON, win::MakeLParam(on.x() + 6, on.y() + 8)}}));
+    recorder.log.clear();
+    const QPoint between(tiles->TileRect(1).right() + 20, tiles->TileRect(1).bottom() + 20);
+    ASSERT_EQ(tiles->TileAt(between), -1);
+    QTest::mousePress(tiles->viewport(), Qt::LeftButton, {}, between);
+    QTest::mouseMove(tiles->viewport(), between + QPoint(30, 0));
+    QTest::mouseRelease(tiles->viewport(), Qt::LeftButton, {}, between + QPoint(30, 0));
+    EXPECT_TRUE(recorder.log.empty());
+    // Ctrl+C sends the chosen tile's index.
+    tiles->setFocus();
+    QTest::keyClick(tiles, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(recorder.log, (std::vector<testing::Message>{{w, win::WM_COPY, 1, 0}}));
 }
 
 }  // namespace

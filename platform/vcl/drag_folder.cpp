@@ -1,4 +1,4 @@
-#include "mainwindow/form1_drag_folder.h"
+#include "platform/vcl/drag_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/rtl/rtl.h"
+
+namespace vcl {
 
 namespace {
 
@@ -125,3 +127,5 @@ std::string DraggedFileName(const std::string& Path, int32_t Index, const std::s
     }
     return stem + tail;
 }
+
+}  // namespace vcl

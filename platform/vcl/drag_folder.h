@@ -1,4 +1,5 @@
-// Our own addition: the private folder that holds the files of drags out of the main window.
+// Our own addition: the private folder that holds the files dragged out of the program's windows
+// (the board's icons, the images window's images).
 //
 // A file manager copies a dropped file when it likes, often after the drag has ended, so the file
 // of a drag that was taken stays until the next drag starts or the program ends; the file of a
@@ -10,6 +11,8 @@
 #pragma once
 #include <cstdint>
 #include <string>
+
+namespace vcl {
 
 class TDragFolder {
 public:
@@ -39,6 +42,9 @@ private:
 };
 
 // The name of the dragged file of icon Index of the file at Path: the file's name without its
-// extension, "-", the index (counted from 0, as the command line counts) and Extension, within
-// the 255 bytes a name may have (the first part cut short, never inside a UTF-8 character).
+// extension, "-", the index (counted from 0, as the command line counts) and Extension (what
+// follows the index: ".ico", or "-48x48.png" for one image of the icon), within the 255 bytes a
+// name may have (the first part cut short, never inside a UTF-8 character).
 std::string DraggedFileName(const std::string& Path, int32_t Index, const std::string& Extension);
+
+}  // namespace vcl
