@@ -18,6 +18,7 @@
 #include "platform/qt/qt_board.h"
 #include "platform/qt/qt_clipbrd.h"
 #include "platform/qt/qt_widget_set.h"
+#include "platform/qt/tests/qt_main_window_fixture.h"
 #include "platform/qt/tests/qt_test_support.h"
 #include "platform/vcl/vcl.h"
 
@@ -31,36 +32,14 @@ QByteArray Stored(uint32_t index, iconfile::SaveKind kind) {
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-class QtCopyTest : public ::testing::Test {
+class QtCopyTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
-        ws::SetWidgetSet(&set);
-        ResetBrowsingState();
-        vcl::Application->Initialize();
-        vcl::Application->SetTitle("Morvane File");
-        vcl::Application->CreateForm(Form1);
-        vcl::Application->CreateForm(Form2);
-        Form1->Show();
-        QWidget* window = Widget(Form1);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        vcl::TStringList files;
-        files.Add(kFixture);
-        Form1->FileDropDown(Form1, 1, &files, 0, 0);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        Open({kFixture});
         QGuiApplication::clipboard()->clear();
     }
-    void TearDown() override {
-        vcl::Application->DestroyComponents();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(set.PeerCount(), 0u);
-        ws::SetWidgetSet(nullptr);
-    }
-    QWidget* Widget(const vcl::TControl* control) { return set.PeerWidget(control->Peer()); }
-    QAction* Action(const vcl::TMenuItem* item) { return set.MenuAction(Form1->Peer(), item->Command()); }
     // The icon the clipboard holds: the index whose PNG and icon file it has, -1 for none.
     int ClipboardIcon() {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -85,8 +64,6 @@ protected:
         open();
         EXPECT_TRUE(seen);
     }
-    testing::AppFirst app;
-    QtWidgetSet set;
 };
 
 TEST_F(QtCopyTest, CtrlCCopiesThePickedIcon) {

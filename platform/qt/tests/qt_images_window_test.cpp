@@ -17,6 +17,7 @@
 #include "platform/qt/qt_board.h"
 #include "platform/qt/qt_tiles.h"
 #include "platform/qt/qt_widget_set.h"
+#include "platform/qt/tests/qt_main_window_fixture.h"
 #include "platform/qt/tests/qt_test_support.h"
 #include "platform/shell/tests/icon_builders.h"
 #include "platform/vcl/vcl.h"
@@ -24,34 +25,17 @@
 namespace qtws {
 namespace {
 
-class QtImagesWindowTest : public ::testing::Test {
+class QtImagesWindowTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
-        ws::SetWidgetSet(&set);
-        ResetBrowsingState();
-        vcl::Application->Initialize();
-        vcl::Application->SetTitle("Morvane File");
-        vcl::Application->CreateForm(Form1);
-        vcl::Application->CreateForm(Form2);
-        Form1->Show();
-        QWidget* window = Widget(Form1);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        vcl::TStringList files;
-        files.Add(MORVANE_FIXTURES_DIR "/pe32/mixed.dll");
-        Form1->FileDropDown(Form1, files.Count(), &files, 0, 0);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        Open({MORVANE_FIXTURES_DIR "/pe32/mixed.dll"});
     }
     void TearDown() override {
-        vcl::Application->DestroyComponents();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        MainWindowTest::TearDown();
         EXPECT_EQ(Form3, nullptr);
-        EXPECT_EQ(set.PeerCount(), 0u);
-        ws::SetWidgetSet(nullptr);
     }
-    QWidget* Widget(const vcl::TControl* control) { return set.PeerWidget(control->Peer()); }
     // Opens the window of icon 0 by a double click on its image, as the mouse gives it.
     TilesWidget* OpenFirst() {
         QWidget* client = set.ClientArea(Form1->Peer());
@@ -64,9 +48,6 @@ protected:
         }
         return tiles;
     }
-
-    testing::AppFirst app;
-    QtWidgetSet set;
 };
 
 TEST_F(QtImagesWindowTest, ADoubleClickOnTheBoardOpensTheIconsImagesAtTheirOwnSizes) {

@@ -15,47 +15,24 @@
 #include "Setumei/form2.h"
 #include "mainwindow/form1.h"
 #include "platform/qt/qt_widget_set.h"
+#include "platform/qt/tests/qt_main_window_fixture.h"
 #include "platform/qt/tests/qt_test_support.h"
 #include "platform/vcl/vcl.h"
 
 namespace qtws {
 namespace {
 
-class QtKeyboardAccessTest : public ::testing::Test {
+class QtKeyboardAccessTest : public testing::MainWindowTest {
 protected:
-    void SetUp() override {
-        ws::SetWidgetSet(&set);
-        ResetBrowsingState();
-        vcl::Application->Initialize();
-        vcl::Application->SetTitle("Morvane File");
-        vcl::Application->CreateForm(Form1);
-        vcl::Application->CreateForm(Form2);
-        Form1->Show();
-        QWidget* window = Widget(Form1);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-    }
-    void TearDown() override {
-        vcl::Application->DestroyComponents();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(set.PeerCount(), 0u);
-        ws::SetWidgetSet(nullptr);
-    }
 
-    QWidget* Widget(const vcl::TControl* control) { return set.PeerWidget(control->Peer()); }
-    QAction* Action(const vcl::TMenuItem* item) { return set.MenuAction(Form1->Peer(), item->Command()); }
     QString FirstLine(const vcl::TControl* memo) {
         return qobject_cast<QTextEdit*>(Widget(memo))->toPlainText().section(u'\n', 0, 0);
     }
-    // The files as a drop brings them (the route of the Open dialog's list too).
-    void Open(std::initializer_list<const char*> names) {
-        vcl::TStringList files;
-        for (const char* name : names) files.Add(std::string(MORVANE_FIXTURES_DIR "/pe32/") + name);
-        Form1->FileDropDown(Form1, files.Count(), &files, 0, 0);
+    // Fixtures of pe32/, as a drop brings them.
+    void OpenFixtures(std::initializer_list<const char*> names) {
+        std::vector<std::string> paths;
+        for (const char* name : names) paths.push_back(std::string(MORVANE_FIXTURES_DIR "/pe32/") + name);
+        Open(paths);
     }
     void Keys(QWidget* to, std::initializer_list<Qt::Key> keys) {
         for (Qt::Key key : keys) QTest::keyClick(to, key);
@@ -69,16 +46,13 @@ protected:
     Marker MarkerNow() {
         return {Form1->Label3->Visible(), Form1->Label3->Left(), Form1->Label3->Top(), SelectedIndex};
     }
-
-    testing::AppFirst app;
-    QtWidgetSet set;
 };
 
 // The file selector with the focus steps through the files as its arrows do: Up and Down one,
 // Page Up and Page Down ten, Home and End to the ends, never past them and never round; each
 // step that moves shows the file and the counter. Disabled (one file), it does nothing.
 TEST_F(QtKeyboardAccessTest, FileSelectorStepsByTheKeysAsItsArrowsDo) {
-    Open({"icons120.dll", "icons7.dll", "icons1.exe"});
+    OpenFixtures({"icons120.dll", "icons7.dll", "icons1.exe"});
     QWidget* selector = Widget(Form1->UpDown1);
     selector->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(selector->hasFocus());
@@ -102,7 +76,7 @@ TEST_F(QtKeyboardAccessTest, FileSelectorStepsByTheKeysAsItsArrowsDo) {
     QTest::mouseClick(selector->findChild<QToolButton*>(QStringLiteral("down")), Qt::LeftButton);
     EXPECT_EQ(FirstLine(Form1->Memo5), QString("2 / 3"));
 
-    Open({"icons7.dll"});
+    OpenFixtures({"icons7.dll"});
     EXPECT_FALSE(selector->isEnabled());
     EXPECT_FALSE(selector->focusPolicy() == Qt::NoFocus);
     QTest::keyClick(selector, Qt::Key_End);
@@ -113,7 +87,7 @@ TEST_F(QtKeyboardAccessTest, FileSelectorStepsByTheKeysAsItsArrowsDo) {
 // icons; Space and Enter pick the framed icon exactly as a press at its centre does, in either
 // mode; Page Up and Page Down turn the page as the arrows beside the board do.
 TEST_F(QtKeyboardAccessTest, BoardPicksTheFramedIconAsAPressDoesAndTurnsPages) {
-    Open({"icons120.dll"});
+    OpenFixtures({"icons120.dll"});
     Action(Form1->E1)->trigger();
     QWidget* board = Widget(Form1->Panel1);
     board->setFocus(Qt::TabFocusReason);
@@ -187,7 +161,7 @@ TEST_F(QtKeyboardAccessTest, BoardPicksTheFramedIconAsAPressDoesAndTurnsPages) {
 
 // The focus frame is drawn round the framed icon only while the board has the focus.
 TEST_F(QtKeyboardAccessTest, BoardShowsItsFocusFrameRoundTheFramedIcon) {
-    Open({"icons7.dll"});
+    OpenFixtures({"icons7.dll"});
     QWidget* board = Widget(Form1->Panel1);
     const QRect image = Widget(Form1->Image3)->geometry();
     const auto framePixels = [&] {
@@ -261,7 +235,7 @@ TEST_F(QtKeyboardAccessTest, HelpTextsFocusFrameStaysPutWhileTheTextScrolls) {
 // role with the name the window shows for it, values and ranges, no hidden control, and the
 // board a list of the page's icons whose default action picks one.
 TEST_F(QtKeyboardAccessTest, ScreenReadersFindEveryControlByItsNameAndRole) {
-    Open({"icons120.dll", "icons7.dll"});
+    OpenFixtures({"icons120.dll", "icons7.dll"});
     Form2->Show();
     QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(Widget(Form1));
     EXPECT_EQ(frame->role(), QAccessible::Window);

@@ -12,6 +12,7 @@
 #include "mainwindow/form1.h"
 #include "platform/qt/qt_text_access.h"
 #include "platform/qt/qt_widget_set.h"
+#include "platform/qt/tests/qt_main_window_fixture.h"
 #include "platform/qt/tests/qt_test_support.h"
 #include "platform/qt/tests/qt_text_queries.h"
 #include "platform/vcl/vcl.h"
@@ -90,30 +91,7 @@ TEST(PieceOfText, GivesTheCharacterWordSentenceOrLineBeforeAtAndAfterAnOffset) {
     }
 }
 
-class QtTextAccessTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ws::SetWidgetSet(&set);
-        ResetBrowsingState();
-        vcl::Application->Initialize();
-        vcl::Application->SetTitle("Morvane File");
-        vcl::Application->CreateForm(Form1);
-        vcl::Application->CreateForm(Form2);
-        Form1->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(Widget(Form1)));
-    }
-    void TearDown() override {
-        vcl::Application->DestroyComponents();
-        Form1 = nullptr;
-        Form2 = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        ws::SetWidgetSet(nullptr);
-    }
-    QWidget* Widget(const vcl::TControl* control) { return set.PeerWidget(control->Peer()); }
-
-    testing::AppFirst app;
-    QtWidgetSet set;
-};
+class QtTextAccessTest : public testing::MainWindowTest {};
 
 // Every query on each memo, at every offset of the short texts and some hundred of the help
 // text's, answers with a piece of its whole text (qt_text_queries.h).
