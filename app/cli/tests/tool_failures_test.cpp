@@ -197,6 +197,10 @@ void TakeAllDescriptorsButOne() {
 // A file that the readers could not open for want of descriptors is a failure named by its
 // cause, never a file that holds no icons.
 TEST(ToolFailures, AnInputTheReadersCannotOpenIsAFailureNotAFileWithoutIcons) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run-time opens descriptors of its own (a pipe for each look at "
+                    "an object's memory), which this test takes away";
+#endif
     const std::string icon = (kFixtures / "ico/png32.ico").string();
     morvane_test::ScratchFolder folder{"cli-no-descriptors"};
     const std::vector<std::vector<std::string>> commands = {
