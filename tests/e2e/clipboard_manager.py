@@ -4,16 +4,21 @@
 It owns the CLIPBOARD_MANAGER selection. When the owner of CLIPBOARD converts CLIPBOARD_MANAGER to
 SAVE_TARGETS (as Qt does when a program quits while it owns the clipboard), it reads the owner's
 TARGETS, fetches each target (the ones the request's property lists, or all of them), INCR
-transfers included, answers the request, takes CLIPBOARD and serves what it kept. It keeps no
+transfers included, answers the request, takes CLIPBOARD and serves what it kept: a target of up
+to 200000 bytes, what one request of python3-xlib carries (it serves without INCR). It keeps no
 history and reads nothing else. On stdout: "ready" once it owns CLIPBOARD_MANAGER, then one line
 per save ("saved image/png 257 ...").
 """
+import array
+import select
 import sys
+import time
 
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
 
 TIMEOUT_MS = 10000
+SERVED_MAX = 200000
 
 d = display.Display()
 screen = d.screen()
@@ -37,8 +42,6 @@ def log(line):
 
 def next_event(wanted, timeout_ms=TIMEOUT_MS):
     """The next event for which wanted(e) holds; others wait in pending. None after the timeout."""
-    import select
-    import time
     deadline = time.monotonic() + timeout_ms / 1000
     while True:
         while d.pending_events():
@@ -63,14 +66,13 @@ def read_property(prop, delete=True):
 def as_bytes(reply):
     if reply.format == 8:
         return bytes(reply.value) if not isinstance(reply.value, str) else reply.value.encode("latin-1")
-    import array
     return array.array({16: "H", 32: "I"}[reply.format], reply.value).tobytes()
 
 
-def convert(target, time):
+def convert(target, when):
     """The owner's CLIPBOARD as target: (type, format, bytes), or None where it refuses."""
     win.delete_property(TRANSFER)
-    win.convert_selection(CLIPBOARD, target, TRANSFER, time)
+    win.convert_selection(CLIPBOARD, target, TRANSFER, when)
     d.flush()
     e = next_event(lambda e: e.type == X.SelectionNotify and e.requestor == win and e.target == target)
     if e is None or e.property == X.NONE:
@@ -100,7 +102,6 @@ def convert(target, time):
 def unpack(kind, fmt, data):
     if fmt == 8:
         return data
-    import array
     values = array.array({16: "H", 32: "I"}[fmt])
     values.frombytes(data)
     return values
@@ -149,7 +150,7 @@ def serve(req):
         requestor.change_property(prop, Xatom.ATOM, 32, [TARGETS, TIMESTAMP] + list(kept))
     elif req.target == TIMESTAMP:
         requestor.change_property(prop, Xatom.INTEGER, 32, [owned_since])
-    elif req.target in kept and len(kept[req.target][2]) < 200000:
+    elif req.target in kept and len(kept[req.target][2]) <= SERVED_MAX:
         kind, fmt, data = kept[req.target]
         requestor.change_property(prop, kind, fmt, unpack(kind, fmt, data))
     else:

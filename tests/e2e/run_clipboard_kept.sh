@@ -112,7 +112,7 @@ note_step "the clipboard manager ($manager_pid) owns CLIPBOARD_MANAGER"
 
 copy_and_quit "managed"
 kill -0 "$manager_pid" 2>/dev/null || fail "the clipboard manager ended: $(tail -5 "$out/manager.log")"
-grep -q '^saved ' "$out/manager.log" || fail "the program asked the manager to save nothing"
+grep -q '^saved ' "$out/manager.log" || fail "the program did not ask the manager to save the clipboard"
 note_step "the manager: $(grep '^saved ' "$out/manager.log" | tail -1)"
 wait_until 15 targets_listed ||
   fail "after the quit the clipboard lists: $(tr '\n' ' ' <<<"${targets:-nothing}")"
