@@ -43,6 +43,8 @@ test_packages=(
   bubblewrap python3-seccomp gir1.2-gnomedesktop-4.0 gir1.2-gdkpixbuf-2.0 tumbler
   icoextract-thumbnailer icoextract
   libkf5kio-dev kio-extras pcmanfm xclip libdeflate-dev libstb-dev parallel
+  # The clipboard manager of the end-to-end test that the icon stays on the clipboard after exit.
+  python3-xlib
 )
 
 case "${1:-}" in
