@@ -1,4 +1,4 @@
-#include "thumbnailer/kde/thumbnailer_child.h"
+#include "thumbnailer/kde/thumbnail_server.h"
 
 #include <dlfcn.h>
 #include <errno.h>
@@ -6,39 +6,34 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <cstring>
+#include <vector>
 
-#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include "thumbnailer/serve.h"
 
 namespace morvane_kde {
 
 namespace {
 
-// The folder that holds the private folders of the runs: the session's own (a tmpfs that only
-// this user reaches), else the temporary folder.
-QString RunsFolder() {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    return runtime.isEmpty() ? QDir::tempPath() : runtime;
-}
+// The server's end of the socket, in the server.
+constexpr int kServerSocket = 3;
 
-// Starts `argv` with `envp`, its standard streams on /dev/null, no other descriptor of this
-// process, and its files bounded to `maxFileBytes` (the kernel ends it, SIGXFSZ, at the first write
-// past it, so that no output can fill the runtime folder's memory, whatever the child does). vfork
-// rather than fork: the worker that loads the plugin maps dozens of libraries, whose page tables a
-// fork would copy for every file. -1 when it cannot start.
-pid_t Spawn(char* const argv[], char* const envp[], rlim_t maxFileBytes) {
+// Starts `argv` with `envp`, its standard streams on /dev/null, `socket` at kServerSocket and no
+// other descriptor of this process, no file of its own to grow (RLIMIT_FSIZE 0: the kernel ends it,
+// SIGXFSZ, at the first write into a file) and no core dump. vfork rather than fork: the worker that
+// loads the plugin maps dozens of libraries, whose page tables a fork would copy. -1 when it
+// cannot start.
+pid_t Spawn(char* const argv[], char* const envp[], int socket) {
     const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null < 0) return -1;
     // No handler of this process may run in the child, which shares its memory until exec.
@@ -51,11 +46,12 @@ pid_t Spawn(char* const argv[], char* const envp[], rlim_t maxFileBytes) {
         struct sigaction byDefault = {};
         byDefault.sa_handler = SIG_DFL;
         for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &byDefault, nullptr);
-        const struct rlimit files = {maxFileBytes, maxFileBytes};
-        const struct rlimit noCore = {0, 0};
-        if (setrlimit(RLIMIT_FSIZE, &files) != 0 || setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(127);
+        const struct rlimit none = {0, 0};
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0 || setrlimit(RLIMIT_CORE, &none) != 0) _exit(127);
+        // dup2 onto itself would keep close-on-exec set.
+        if (socket == kServerSocket ? fcntl(socket, F_SETFD, 0) != 0 : dup2(socket, kServerSocket) < 0) _exit(127);
         if (dup2(null, 0) < 0 || dup2(null, 1) < 0 || dup2(null, 2) < 0) _exit(127);
-        if (close_range(3, ~0U, 0) != 0) _exit(127);
+        if (close_range(kServerSocket + 1, ~0U, 0) != 0) _exit(127);
         sigprocmask(SIG_SETMASK, &before, nullptr);
         execve(argv[0], argv, envp);
         _exit(127);
@@ -65,65 +61,34 @@ pid_t Spawn(char* const argv[], char* const envp[], rlim_t maxFileBytes) {
     return pid;
 }
 
-// Waits up to `timeoutMs` for `pid` to end, killing it then; true when it exited with status 0.
-bool WaitForSuccess(pid_t pid, int timeoutMs) {
-    int status = 0;
-    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-    bool ended = false;
-    if (pidfd >= 0) {
-        struct pollfd ready = {pidfd, POLLIN, 0};
-        QElapsedTimer timer;
-        timer.start();
-        int left = timeoutMs;
-        while (left > 0) {
-            const int polled = poll(&ready, 1, left);
-            if (polled > 0) {
-                ended = true;
-                break;
-            }
-            if (polled < 0 && errno != EINTR) break;
-            left = timeoutMs - static_cast<int>(timer.elapsed());
-        }
-        close(pidfd);
-    } else {
-        // Kernels before 5.3: the child is looked at every few milliseconds.
-        QElapsedTimer timer;
-        timer.start();
-        for (int pause = 100; timer.elapsed() < timeoutMs; pause = std::min(pause * 2, 10000)) {
-            const pid_t got = waitpid(pid, &status, WNOHANG);
-            if (got == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            if (got < 0 && errno != EINTR) return false;
-            usleep(pause);
-        }
+// Waits for `socket` to have a message (or its other end to close) until kTimeoutMs after `timer`
+// started; false when the time is up or polling fails.
+bool WaitForMessage(int socket, const QElapsedTimer& timer) {
+    struct pollfd ready = {socket, POLLIN, 0};
+    while (true) {
+        const qint64 left = kTimeoutMs - timer.elapsed();
+        if (left <= 0) return false;
+        const int polled = poll(&ready, 1, static_cast<int>(left));
+        if (polled > 0) return true;
+        if (polled < 0 && errno != EINTR) return false;
     }
-    if (!ended) kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Reads the regular file at `path`, of at most `maxBytes`, whole. A link is not followed and
-// nothing else is opened in a way that could wait (a FIFO the child made there), so that what
-// the child leaves can neither hold the worker up nor show another file.
-bool ReadOutput(const QString& path, qint64 maxBytes, QByteArray* bytes) {
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info;
-    bool read = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= maxBytes;
-    if (read) {
-        bytes->resize(static_cast<int>(info.st_size));
-        qint64 got = 0;
-        while (got < bytes->size()) {
-            const ssize_t n = ::read(fd, bytes->data() + got, static_cast<size_t>(bytes->size() - got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += n;
-        }
-        read = got == bytes->size();
-    }
-    close(fd);
-    return read;
+// One message of at most `length` bytes into `buffer`: its length, or -1 when none came in time,
+// the server's end is closed, or the message was longer than `length` (or brought descriptors,
+// which the kernel then closes: the plugin takes none).
+ssize_t Receive(int socket, void* buffer, size_t length, const QElapsedTimer& timer) {
+    if (!WaitForMessage(socket, timer)) return -1;
+    iovec part{buffer, length};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    ssize_t got;
+    do {
+        got = recvmsg(socket, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) != 0) return -1;
+    return got;
 }
 
 }  // namespace
@@ -137,43 +102,124 @@ QString ThumbnailerProgram() {
     return QDir::cleanPath(pluginFolder + QStringLiteral("/" MORVANE_KDE_PROGRAM_FROM_PLUGIN));
 }
 
-qint64 MaxPngBytes(int size) {
-    const qint64 side = size;
-    // Each row's filter byte, deflate's stored blocks at their worst (5 bytes a 65535) and the
-    // chunks' framing, with room to spare.
-    const qint64 raw = side * (side * 4 + 1);
-    return raw + raw / 8192 + 64 * 1024;
+ThumbnailServer::ThumbnailServer(QString program, QStringList leading)
+    : program_(std::move(program)), leading_(std::move(leading)) {}
+
+// A worker that ends without destroying its plugin closes the socket all the same: the server,
+// reading its end, ends then too.
+ThumbnailServer::~ThumbnailServer() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Stop();
 }
 
-QImage RunThumbnailer(const QString& program, const QString& input, int size) {
-    if (program.isEmpty() || size < 1) return {};
-    QTemporaryDir folder(RunsFolder() + QStringLiteral("/morvane-thumbnail-XXXXXX"));
-    if (!folder.isValid()) return {};
-    const QString output = folder.filePath(QStringLiteral("thumbnail.png"));
-    const qint64 maxBytes = MaxPngBytes(size);
+pid_t ThumbnailServer::Pid() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return pid_;
+}
 
-    // "--" ends the options, so that no input's name is read as one. The program needs nothing
-    // from the session's environment; C's locale keeps its messages alike everywhere.
-    QByteArray programBytes = QFile::encodeName(program), sizeBytes = QByteArray::number(size), end = "--",
-               inputBytes = QFile::encodeName(input), outputBytes = QFile::encodeName(output), option = "-s",
-               locale = "LC_ALL=C";
-    char* const argv[] = {programBytes.data(), option.data(), sizeBytes.data(), end.data(), inputBytes.data(),
-                          outputBytes.data(), nullptr};
+bool ThumbnailServer::Start() {
+    if (program_.isEmpty()) return false;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) return false;
+    // The program needs nothing from the session's environment; C's locale keeps it alike
+    // everywhere.
+    std::vector<QByteArray> words = {QFile::encodeName(program_)};
+    for (const QString& word : leading_) words.push_back(word.toLocal8Bit());
+    words.push_back("--serve");
+    words.push_back(QByteArray::number(kServerSocket));
+    std::vector<char*> argv;
+    for (QByteArray& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QByteArray locale = "LC_ALL=C";
     char* const envp[] = {locale.data(), nullptr};
-    const pid_t pid = Spawn(argv, envp, static_cast<rlim_t>(maxBytes));
-    if (pid < 0 || !WaitForSuccess(pid, kTimeoutMs)) return {};
+    const pid_t pid = Spawn(argv.data(), envp, pair[1]);
+    close(pair[1]);
+    if (pid < 0) {
+        close(pair[0]);
+        return false;
+    }
+    pid_ = pid;
+    socket_ = pair[0];
+    return true;
+}
 
-    QByteArray png;
-    if (!ReadOutput(output, maxBytes, &png)) return {};
-    // Decoded only when it is a PNG whose header names a size that was asked.
-    if (!png.startsWith("\x89PNG\r\n\x1a\n")) return {};
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    const QSize drawn = reader.size();
-    if (!drawn.isValid() || drawn.width() > size || drawn.height() > size) return {};
+void ThumbnailServer::Stop() {
+    if (socket_ >= 0) close(socket_);
+    socket_ = -1;
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = 0;
+}
+
+ThumbnailServer::Answer ThumbnailServer::Ask(int file, int size, QImage* image) {
+    // Anything the server sent unasked, or its end closed: it is not the server it was.
+    struct pollfd idle = {socket_, POLLIN, 0};
+    if (poll(&idle, 1, 0) != 0) return Answer::kUndelivered;
+
+    const thumbnail::serve::Request request{static_cast<uint32_t>(size)};
+    iovec part{const_cast<thumbnail::serve::Request*>(&request), sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &file, sizeof file);
+    ssize_t sent;
+    do {
+        sent = sendmsg(socket_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (sent < 0 && errno == EINTR);
+    if (sent != static_cast<ssize_t>(sizeof request)) return Answer::kUndelivered;
+
+    QElapsedTimer timer;
+    timer.start();
+    thumbnail::serve::Reply reply{};
+    if (Receive(socket_, &reply, sizeof reply, timer) != static_cast<ssize_t>(sizeof reply)) return Answer::kFailed;
+    if (reply.width == 0 && reply.height == 0) return Answer::kNone;
+    // No larger than was asked, nor than the server ever draws.
+    const uint32_t most = std::min(static_cast<uint32_t>(size), thumbnail::serve::kMaxSide);
+    if (reply.width == 0 || reply.height == 0 || reply.width > most || reply.height > most) return Answer::kFailed;
+    QImage picture(static_cast<int>(reply.width), static_cast<int>(reply.height), QImage::Format_RGBA8888);
+    const size_t total = size_t{reply.width} * reply.height * 4;
+    if (picture.isNull() || static_cast<size_t>(picture.sizeInBytes()) != total) return Answer::kFailed;
+    uchar* bits = picture.bits();
+    for (size_t at = 0; at < total;) {
+        const ssize_t got = Receive(socket_, bits + at, std::min(thumbnail::serve::kChunk, total - at), timer);
+        if (got <= 0) return Answer::kFailed;
+        at += static_cast<size_t>(got);
+    }
+    *image = std::move(picture);
+    return Answer::kImage;
+}
+
+QImage ThumbnailServer::Thumbnail(const QString& path, int size) {
+    if (size < 1 || size > static_cast<int>(thumbnail::serve::kMaxAsked)) return {};
+    // Opened without waiting (a FIFO would wait for a writer) and without becoming a terminal's;
+    // only a regular file with bytes is handed on.
+    const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) return {};
+    struct stat info {};
     QImage image;
-    if (!reader.read(&image)) return {};
+    if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // A server that ended or misbehaved between two requests never saw this one: a new one
+        // is asked once.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (pid_ == 0 && !Start()) break;
+            const Answer answer = Ask(file, size, &image);
+            if (answer == Answer::kImage || answer == Answer::kNone) break;
+            Stop();
+            if (answer == Answer::kFailed) break;
+        }
+    }
+    close(file);
     return image;
 }
 
