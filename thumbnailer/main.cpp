@@ -12,6 +12,7 @@
 // plugin on its end of a socket pair at descriptor FD: it confines itself at once (no file may
 // be opened at all) and draws the thumbnails of the files whose descriptors it is handed.
 #include <malloc.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -71,6 +72,10 @@ void KeepTheHeap() {
 
 int RunServer(int fd) {
     KeepTheHeap();
+    // The largest buffer the socket may have without privileges, so that a picture of 256 x 256
+    // goes out whole without waiting for the plugin to read a part of it.
+    const int buffer = 1 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     bool report = false;
     const thumbnail::confine::Options options = thumbnail::confine::OptionsFromEnvironment(&report);
     const thumbnail::confine::Report confined = thumbnail::confine::ConfineServer(options);

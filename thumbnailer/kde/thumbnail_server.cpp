@@ -186,16 +186,22 @@ ThumbnailServer::Answer ThumbnailServer::Ask(int file, int size, QImage* image) 
     // No larger than was asked, nor than the server ever draws.
     const uint32_t most = std::min(static_cast<uint32_t>(size), thumbnail::serve::kMaxSide);
     if (reply.width == 0 || reply.height == 0 || reply.width > most || reply.height > most) return Answer::kFailed;
-    QImage picture(static_cast<int>(reply.width), static_cast<int>(reply.height), QImage::Format_RGBA8888);
+    // The last request's picture is received into again once KIO has let it go: its memory is
+    // already the process's, with no page to fault in.
+    const QSize drawn(static_cast<int>(reply.width), static_cast<int>(reply.height));
+    if (picture_.size() != drawn || !picture_.isDetached()) picture_ = QImage(drawn, QImage::Format_RGBA8888);
     const size_t total = size_t{reply.width} * reply.height * 4;
-    if (picture.isNull() || static_cast<size_t>(picture.sizeInBytes()) != total) return Answer::kFailed;
-    uchar* bits = picture.bits();
+    if (picture_.isNull() || static_cast<size_t>(picture_.sizeInBytes()) != total) return Answer::kFailed;
+    uchar* bits = picture_.bits();
     for (size_t at = 0; at < total;) {
         const ssize_t got = Receive(socket_, bits + at, std::min(thumbnail::serve::kChunk, total - at), timer);
-        if (got <= 0) return Answer::kFailed;
+        if (got <= 0) {
+            picture_ = QImage();
+            return Answer::kFailed;
+        }
         at += static_cast<size_t>(got);
     }
-    *image = std::move(picture);
+    *image = picture_;
     return Answer::kImage;
 }
 

@@ -56,6 +56,7 @@ private:
     mutable std::mutex mutex_;
     pid_t pid_ = 0;
     int socket_ = -1;
+    QImage picture_;
 };
 
 }  // namespace morvane_kde
