@@ -91,6 +91,31 @@ ssize_t Receive(int socket, void* buffer, size_t length, const QElapsedTimer& ti
     return got;
 }
 
+// The regular file with bytes at `path`, opened for reading; -1 for anything else. The path is
+// looked up once into a descriptor that opens nothing (O_PATH), so that a device or a FIFO under
+// a program's name is never opened (a tape would rewind, a FIFO wait for a writer); what it names
+// is then opened through that descriptor's /proc/self/fd link, which is that very file. Without
+// /proc it is opened by its path, without waiting and without becoming a terminal's, and kept only
+// while it is still the file that was looked at.
+int OpenRegularFile(const QByteArray& path) {
+    const int named = open(path.constData(), O_PATH | O_CLOEXEC);
+    if (named < 0) return -1;
+    struct stat looked {};
+    int file = -1;
+    if (fstat(named, &looked) == 0 && S_ISREG(looked.st_mode) && looked.st_size > 0) {
+        const int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        file = open(("/proc/self/fd/" + QByteArray::number(named)).constData(), flags);
+        if (file < 0 && errno == ENOENT) file = open(path.constData(), flags);
+        struct stat opened {};
+        if (file >= 0 && (fstat(file, &opened) != 0 || opened.st_dev != looked.st_dev || opened.st_ino != looked.st_ino)) {
+            close(file);
+            file = -1;
+        }
+    }
+    close(named);
+    return file;
+}
+
 }  // namespace
 
 QString ThumbnailerProgram() {
@@ -207,13 +232,10 @@ ThumbnailServer::Answer ThumbnailServer::Ask(int file, int size, QImage* image) 
 
 QImage ThumbnailServer::Thumbnail(const QString& path, int size) {
     if (size < 1 || size > static_cast<int>(thumbnail::serve::kMaxAsked)) return {};
-    // Opened without waiting (a FIFO would wait for a writer) and without becoming a terminal's;
-    // only a regular file with bytes is handed on.
-    const int file = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int file = OpenRegularFile(QFile::encodeName(path));
     if (file < 0) return {};
-    struct stat info {};
     QImage image;
-    if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    {
         const std::lock_guard<std::mutex> lock(mutex_);
         // A server that ended or misbehaved between two requests never saw this one: a new one
         // is asked once.

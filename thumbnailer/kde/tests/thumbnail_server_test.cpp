@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -59,12 +60,19 @@ TEST(ThumbnailServer, ServesTheLibrarysPixelsFromOneProcess) {
         }
     }
     ASSERT_GT(first, 0);
-    // A file without an icon, a folder and a missing file give nothing, and the server stays.
-    EXPECT_TRUE(server.Thumbnail(kFixtures + QStringLiteral("/damaged/count0.ico"), 128).isNull());
-    EXPECT_TRUE(server.Thumbnail(kFixtures, 128).isNull());
-    EXPECT_TRUE(server.Thumbnail(kFixtures + QStringLiteral("/no-such-file.exe"), 128).isNull());
+    // A file without an icon, a folder, a missing file, a FIFO and a device under a program's
+    // name give nothing, at once, and the server stays; a link to a program is followed.
+    QTemporaryDir folder;
+    const QString fifo = folder.filePath(QStringLiteral("waits.exe")), device = folder.filePath(QStringLiteral("tty.exe"));
+    const QString link = folder.filePath(QStringLiteral("link.dll"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/tty", QFile::encodeName(device).constData()), 0);
+    ASSERT_EQ(symlink(QFile::encodeName(kInput).constData(), QFile::encodeName(link).constData()), 0);
+    for (const QString& nothing : {kFixtures + QStringLiteral("/damaged/count0.ico"), kFixtures,
+                                   kFixtures + QStringLiteral("/no-such-file.exe"), fifo, device})
+        EXPECT_TRUE(server.Thumbnail(nothing, 128).isNull()) << qPrintable(nothing);
     EXPECT_EQ(server.Pid(), first);
-    EXPECT_FALSE(server.Thumbnail(kInput, 128).isNull());
+    EXPECT_EQ(server.Thumbnail(link, 128), LibraryImage(kInput, 128));
 }
 
 // Every fixture, the damaged ones too, at a small and a large size: the server's picture is the
