@@ -51,7 +51,7 @@ constexpr int kServeWork[] = {
 constexpr int kSanitizerAllowed[] = {
     SCMP_SYS(pipe2), SCMP_SYS(sched_yield), SCMP_SYS(prctl), SCMP_SYS(clone), SCMP_SYS(wait4),
     SCMP_SYS(futex), SCMP_SYS(ptrace), SCMP_SYS(getdents), SCMP_SYS(getdents64), SCMP_SYS(sigaltstack), SCMP_SYS(rt_sigaction),
-    SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(readlink), SCMP_SYS(lseek), SCMP_SYS(getppid),
+    SCMP_SYS(open), SCMP_SYS(read), SCMP_SYS(readlink), SCMP_SYS(lseek), SCMP_SYS(getppid), SCMP_SYS(write),
 };
 #endif
 
