@@ -63,15 +63,17 @@ bool ParseDescriptor(const char* text, int* fd) {
 
 // Every block from the heap, and the heap kept: a block that is freed (the decoder's rows,
 // the decoded image) then serves the next one instead of the pages of a fresh mapping, each
-// of which costs a page fault when first touched. A run lives a few milliseconds; a server
-// draws one thumbnail after another.
-void KeepTheHeap() {
+// of which costs a page fault when first touched. A run lives a few milliseconds and keeps all;
+// a server, which lives as long as the worker that started it, gives back what lies above
+// `kept` at the top of the heap once a request is done with it (a hostile file's large blocks).
+void KeepTheHeap(int kept) {
     mallopt(M_MMAP_THRESHOLD, 64 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, kept);
 }
 
 int RunServer(int fd) {
-    KeepTheHeap();
+    // A picture of 1024 x 1024 and the decoding of its image.
+    KeepTheHeap(16 << 20);
     // The largest buffer the socket may have without privileges, so that a picture of 256 x 256
     // goes out whole without waiting for the plugin to read a part of it.
     const int buffer = 1 << 20;
@@ -107,7 +109,7 @@ int main(int argc, char** argv) {
     }
     if (serve >= 0) return size == 0 && parsed.operands.empty() ? RunServer(serve) : Usage();
     if (size == 0 || parsed.operands.size() != 2) return Usage();
-    KeepTheHeap();
+    KeepTheHeap(256 << 20);
     const char* input = parsed.operands[0].c_str();
     const std::string& output = parsed.operands[1];
     bool report = false;
