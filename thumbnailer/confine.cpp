@@ -18,9 +18,7 @@ void Missing(Report* report, const char* layer, int error) {
     report->missing += std::string(layer) + ": " + std::strerror(error) + "\n";
 }
 
-}  // namespace
-
-Report Confine(const std::string& input, const std::string& output, const Options& options) {
+Report Install(const std::string& input, const std::string& folder, Work work, const Options& options) {
     Report report;
     if (options.layers & kNoNewPrivs) {
         report.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
@@ -28,17 +26,25 @@ Report Confine(const std::string& input, const std::string& output, const Option
     }
     if (options.layers & kLandlock) {
         report.landlockAbi = LandlockAbi();
-        const int error = RestrictFileSystem(report.landlockAbi, input, rtl::entries::FolderOf(output));
+        const int error = RestrictFileSystem(report.landlockAbi, input, folder);
         report.landlock = error == 0;
         if (error != 0) Missing(&report, "Landlock", report.landlockAbi == 0 ? EOPNOTSUPP : error);
     }
     if (options.layers & kSeccomp) {
-        const int error = FilterSystemCalls(options.logDenied);
+        const int error = FilterSystemCalls(work, options.logDenied);
         report.seccomp = error == 0;
         if (error != 0) Missing(&report, "seccomp", error);
     }
     return report;
 }
+
+}  // namespace
+
+Report Confine(const std::string& input, const std::string& output, const Options& options) {
+    return Install(input, rtl::entries::FolderOf(output), Work::kFile, options);
+}
+
+Report ConfineServer(const Options& options) { return Install({}, {}, Work::kServe, options); }
 
 Options OptionsFromEnvironment(bool* report) {
     Options options;

@@ -50,6 +50,12 @@ struct Report {
 // the kernel refuses is left out (see Report); the others hold all the same.
 Report Confine(const std::string& input, const std::string& output, const Options& options = {});
 
+// Confines the calling process for serving thumbnails of the files whose descriptors it is handed
+// on a socket it already holds (the KDE plugin's server, serve.h): no file may be opened at all,
+// and of the system calls only those that receiving a request, reading the descriptor it brings
+// and sending the picture back make. The same layers and conditions as Confine.
+Report ConfineServer(const Options& options = {});
+
 // The options that the environment asks for: MORVANE_THUMBNAILER_CONFINE set to "log" lets a
 // call outside the filter through and has the kernel log it (Options::logDenied), "off" installs
 // nothing (for comparing a run without the layers; no_new_privs stays), "report" (or "log") has

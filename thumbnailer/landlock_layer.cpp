@@ -92,10 +92,10 @@ int RestrictFileSystem(int abi, const std::string& input, const std::string& fol
     // that only name what they find; nothing is opened for reading or writing. An input that is
     // not a regular file (which the reader would not read either: a folder would open all below
     // it) or a folder that is not there gets no rule: nothing there is allowed.
-    const Descriptor file(open(input.c_str(), O_PATH | O_CLOEXEC));
+    const Descriptor file(input.empty() ? -1 : open(input.c_str(), O_PATH | O_CLOEXEC));
     struct stat st {};
     const bool readable = file.get() >= 0 && fstat(file.get(), &st) == 0 && S_ISREG(st.st_mode);
-    const Descriptor place(open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const Descriptor place(folder.empty() ? -1 : open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     const Descriptor ruleset(
         static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0)));
     if (ruleset.get() < 0) return errno;

@@ -1,12 +1,12 @@
 // The thumbnails of Windows programs, DLLs, icon and cursor files in KDE's file manager: a
 // KIO thumbnail plugin, loaded by KIO's thumbnail worker, that has morvane-thumbnailer draw each
-// one, as the other file managers do. The worker lives on from file to file with all of the
-// user's rights, so the files are parsed in the confined child, never in the worker.
+// one. The worker lives on from file to file with all of the user's rights, so the files are
+// parsed in one confined server for the worker's life (thumbnail_server.h), never in the worker.
 #include <KIO/ThumbnailCreator>
 #include <KPluginFactory>
 #include <QImage>
 
-#include "thumbnailer/kde/thumbnailer_child.h"
+#include "thumbnailer/kde/thumbnail_server.h"
 
 namespace {
 
@@ -20,10 +20,13 @@ public:
         // 128-pixel preview asks 256.
         const QSize target = request.targetSize();
         const int size = std::min(target.width(), target.height());
-        const QImage image = morvane_kde::RunThumbnailer(morvane_kde::ThumbnailerProgram(), request.url().toLocalFile(), size);
+        const QImage image = server_.Thumbnail(request.url().toLocalFile(), size);
         if (image.isNull()) return KIO::ThumbnailResult::fail();
         return KIO::ThumbnailResult::pass(image);
     }
+
+private:
+    morvane_kde::ThumbnailServer server_{morvane_kde::ThumbnailerProgram()};
 };
 
 }  // namespace

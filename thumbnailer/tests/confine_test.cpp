@@ -29,6 +29,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_folder.h"
 #include "thumbnailer/confine.h"
+#include "thumbnailer/serve.h"
 #include "thumbnailer/tests/run_thumbnailer.h"
 #include "thumbnailer/thumbnail.h"
 
@@ -51,6 +52,21 @@ int ConfinedChild(unsigned layers, const std::string& input, const std::string& 
         Options options;
         options.layers = layers;
         if (layers != 0) Confine(input, output, options);
+        _exit(work());
+    }
+    int status = 0;
+    if (!morvane_test::WaitForChildUntil(child, 60, &status)) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : kSignalled + WTERMSIG(status);
+}
+
+// Runs `work` in a child confined as the thumbnail server is, with `layers`.
+int ServerChild(unsigned layers, const std::function<int()>& work) {
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        Options options;
+        options.layers = layers;
+        ConfineServer(options);
         _exit(work());
     }
     int status = 0;
@@ -303,6 +319,96 @@ TEST_F(ConfineTest, ConfinedChildWritesTheOutputEveryWay) {
     EXPECT_EQ(ConfinedChild(kAllLayers, input, output_, [this, &input] { return MakeThumbnail(input, 128); }), 0)
         << "into the host's file";
     EXPECT_EQ(written(), expected);
+}
+
+// The server's confinement: no file at all, not even the one whose thumbnail it draws (it is
+// handed that one's descriptor); no socket, no program.
+TEST_F(ConfineTest, ServerLandlockRefusesEveryFile) {
+    if (const std::string why = NoLandlock(); !why.empty()) GTEST_SKIP() << why;
+    const unsigned layers = kNoNewPrivs | kLandlock;
+    const auto readInput = [this] { return ErrorOf(open(input_.c_str(), O_RDONLY | O_CLOEXEC) >= 0); };
+    const auto writeInFolder = [this] {
+        return ErrorOf(open(output_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) >= 0);
+    };
+    EXPECT_EQ(ServerChild(layers, readInput), EACCES);
+    EXPECT_EQ(ServerChild(layers, [this] { return ReadOther(); }), EACCES);
+    EXPECT_EQ(ServerChild(layers, writeInFolder), EACCES);
+    EXPECT_EQ(ServerChild(layers, [this] { return WriteElsewhere(); }), EACCES);
+    EXPECT_EQ(ServerChild(layers, [] { return Exec(); }), EACCES);
+    if (LandlockVersion() >= 4) {
+        EXPECT_EQ(ServerChild(layers, [this] { return ConnectTcp(); }), EACCES);
+    }
+    if (LandlockVersion() >= 6) {
+        EXPECT_EQ(ServerChild(layers, [this] { return ConnectAbstract(); }), EPERM);
+    }
+    // Unconfined, the same child opens the input.
+    EXPECT_EQ(ServerChild(0, readInput), 0);
+}
+
+TEST_F(ConfineTest, ServerFilterEndsOpeningSocketsAndPrograms) {
+    if (const std::string why = NoSeccomp(); !why.empty()) GTEST_SKIP() << why;
+    const int ended = kSignalled + SIGSYS;
+    for (unsigned layers : {kNoNewPrivs | kSeccomp, unsigned{kAllLayers}}) {
+        EXPECT_EQ(ServerChild(layers, [this] { return ReadOther(); }), ended) << layers;
+        for (const Attempt& attempt : Attempts()) EXPECT_EQ(ServerChild(layers, attempt.work), ended) << attempt.what;
+    }
+}
+
+// Confined with every layer, the server still draws: a request with a descriptor of the input
+// gets the library's own picture back, and the server ends when its socket is closed.
+TEST_F(ConfineTest, ConfinedServerDrawsFromTheDescriptorsItIsHanded) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(pair[0]);
+        ConfineServer();
+        _exit(thumbnail::serve::Serve(pair[1]));
+    }
+    close(pair[1]);
+    for (const char* name : {"ico/arrow.cur", "pe32/icons1.exe", "ne/named.exe", "damaged/count0.ico"}) {
+        for (uint32_t size : {48u, 256u}) {
+            const std::string input = Fixture(name);
+            win::icons::FileSource file(input.c_str());
+            thumbnail::Picture expected;
+            thumbnail::MakeThumbnail(file, static_cast<int>(size), &expected);
+
+            const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const thumbnail::serve::Request request{size};
+            iovec part{const_cast<thumbnail::serve::Request*>(&request), sizeof request};
+            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+            msghdr message{};
+            message.msg_iov = &part;
+            message.msg_iovlen = 1;
+            message.msg_control = control;
+            message.msg_controllen = sizeof control;
+            cmsghdr* rights = CMSG_FIRSTHDR(&message);
+            rights->cmsg_level = SOL_SOCKET;
+            rights->cmsg_type = SCM_RIGHTS;
+            rights->cmsg_len = CMSG_LEN(sizeof(int));
+            std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
+            ASSERT_EQ(sendmsg(pair[0], &message, 0), static_cast<ssize_t>(sizeof request));
+            close(fd);
+
+            thumbnail::serve::Reply reply{};
+            ASSERT_EQ(recv(pair[0], &reply, sizeof reply, 0), static_cast<ssize_t>(sizeof reply)) << name;
+            std::vector<uint8_t> pixels(size_t{reply.width} * reply.height * 4);
+            for (size_t at = 0; at < pixels.size();) {
+                const ssize_t got = recv(pair[0], pixels.data() + at, pixels.size() - at, 0);
+                ASSERT_GT(got, 0) << name;
+                at += static_cast<size_t>(got);
+            }
+            EXPECT_EQ(static_cast<int>(reply.width), expected.width) << name << " at " << size;
+            EXPECT_EQ(static_cast<int>(reply.height), expected.height) << name << " at " << size;
+            EXPECT_EQ(pixels, expected.rgba) << name << " at " << size;
+        }
+    }
+    close(pair[0]);
+    int status = 0;
+    ASSERT_TRUE(morvane_test::WaitForChildUntil(child, 60, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 // The program, run as the file managers run it, is confined the same way: a run that a call

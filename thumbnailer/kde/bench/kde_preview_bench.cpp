@@ -3,13 +3,16 @@
 // ("windowsimagethumbnail"), through KIO's PreviewJob as Dolphin asks, on the same files: which
 // files each makes a preview of, at what size, and the time of a PreviewJob, the thumbnail made
 // anew each time (no cache), the two plugins taking turns, first one then the other, so that a
-// loaded machine weighs on both alike. Then, for the choice of the plugin's design, the part of
-// that time the child process takes: a run of morvane-thumbnailer through the plugin's own code,
-// beside the thumbnail library drawing the same picture in this process.
+// loaded machine weighs on both alike; then the same for a folder of copies of each file in one
+// job, as Dolphin asks for a folder's previews. Then, for the choice of the plugin's design, the
+// part of that time the server takes: a request to morvane-thumbnailer serving, through the
+// plugin's own code, beside the thumbnail library drawing the same picture in this process.
 //   morvane_kde_preview_bench [ROUNDS]
 #include <KIO/PreviewJob>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +20,7 @@
 
 #include "platform/shell/icon_readers.h"
 #include "thumbnailer/kde/tests/preview_session.h"
-#include "thumbnailer/kde/thumbnailer_child.h"
+#include "thumbnailer/kde/thumbnail_server.h"
 #include "thumbnailer/thumbnail.h"
 
 namespace {
@@ -84,24 +87,57 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("\nThe plugin's child beside the library in this process, median of %d (ms)\n\n", rounds);
-    std::printf("| file | size | child (morvane-thumbnailer) | in this process (MakeThumbnail) |\n|---|---|---|---|\n");
+    // A folder of kFolder copies of each file in one job, as Dolphin asks for a folder's previews:
+    // the job's shared memory for the pictures then serves them all.
+    constexpr int kFolder = 16;
+    std::printf("\nA folder of %d copies in one PreviewJob, median of %d turns each (ms a preview)\n\n", kFolder, rounds);
+    std::printf("| file | size | Morvane ms | kio-extras ms | ratio |\n|---|---|---|---|---|\n");
+    for (const char* file : kFiles) {
+        QTemporaryDir folder;
+        QStringList copies;
+        const QString name = QFileInfo(Path(file)).fileName();
+        for (int i = 0; i < kFolder; ++i) {
+            copies << folder.filePath(QStringLiteral("%1-%2").arg(i).arg(name));
+            QFile::copy(Path(file), copies.back());
+        }
+        for (int size : kSizes) {
+            morvane_kde::MakePreviews(copies, size, ours);
+            morvane_kde::MakePreviews(copies, size, theirs);
+            std::vector<double> ourTimes, theirTimes;
+            for (int round = 0; round < rounds; ++round) {
+                for (int turn = 0; turn < 2; ++turn) {
+                    const bool oursNow = (round + turn) % 2 == 0;
+                    QElapsedTimer timer;
+                    timer.start();
+                    const int made = morvane_kde::MakePreviews(copies, size, oursNow ? ours : theirs);
+                    (oursNow ? ourTimes : theirTimes).push_back(timer.nsecsElapsed() / 1e6 / kFolder);
+                    if (made != kFolder) std::fprintf(stderr, "%s at %d: %d previews of %d\n", file, size, made, kFolder);
+                }
+            }
+            const double a = Median(ourTimes), b = Median(theirTimes);
+            std::printf("| %s | %d | %.2f | %.2f | %.1f |\n", file, size, a, b, a > 0 ? b / a : 0.0);
+        }
+    }
+
+    std::printf("\nThe plugin's server beside the library in this process, median of %d (ms)\n\n", rounds);
+    std::printf("| file | size | server (morvane-thumbnailer --serve) | in this process (MakeThumbnail) |\n|---|---|---|---|\n");
+    morvane_kde::ThumbnailServer server(QStringLiteral(MORVANE_THUMBNAILER));
     for (const char* file : kFiles) {
         for (int size : kSizes) {
-            std::vector<double> child, inProcess;
+            std::vector<double> served, inProcess;
             for (int round = 0; round < rounds; ++round) {
                 QElapsedTimer timer;
                 timer.start();
-                const QImage image = morvane_kde::RunThumbnailer(QStringLiteral(MORVANE_THUMBNAILER), Path(file), size);
-                child.push_back(timer.nsecsElapsed() / 1e6);
+                const QImage image = server.Thumbnail(Path(file), size);
+                served.push_back(timer.nsecsElapsed() / 1e6);
                 timer.restart();
                 win::icons::FileSource source(qPrintable(Path(file)));
                 thumbnail::Picture picture;
                 const bool drawn = thumbnail::MakeThumbnail(source, size, &picture);
                 inProcess.push_back(timer.nsecsElapsed() / 1e6);
-                if (image.isNull() != !drawn) std::fprintf(stderr, "%s at %d: the child and the library disagree\n", file, size);
+                if (image.isNull() != !drawn) std::fprintf(stderr, "%s at %d: the server and the library disagree\n", file, size);
             }
-            std::printf("| %s | %d | %.2f | %.3f |\n", file, size, Median(child), Median(inProcess));
+            std::printf("| %s | %d | %.2f | %.3f |\n", file, size, Median(served), Median(inProcess));
         }
     }
     return 0;

@@ -76,4 +76,20 @@ Preview MakePreview(const QString& path, int size, const QStringList& plugins, q
     return result;
 }
 
+int MakePreviews(const QStringList& paths, int size, const QStringList& plugins) {
+    KFileItemList items;
+    for (const QString& path : paths) items.append(KFileItem(QUrl::fromLocalFile(path)));
+    auto* job = KIO::filePreview(items, QSize(size, size), &plugins);
+    job->setIgnoreMaximumSize(true);
+    job->setScaleType(KIO::PreviewJob::Scaled);
+    int made = 0;
+    QEventLoop loop;
+    QObject::connect(job, &KIO::PreviewJob::gotPreview, [&made](const KFileItem&, const QPixmap& pixmap) {
+        made += pixmap.toImage().isNull() ? 0 : 1;
+    });
+    QObject::connect(job, &KJob::result, &loop, &QEventLoop::quit);
+    loop.exec();
+    return made;
+}
+
 }  // namespace morvane_kde

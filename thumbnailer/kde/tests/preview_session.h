@@ -35,4 +35,8 @@ struct Preview {
 // thumbnail cache (as Dolphin uses it); otherwise each call makes the thumbnail anew.
 Preview MakePreview(const QString& path, int size, const QStringList& plugins, qreal dpr = 1, bool cached = true);
 
+// The previews of `paths` at `size` from one PreviewJob, as Dolphin asks for a folder's, made anew
+// (no cache): how many were made.
+int MakePreviews(const QStringList& paths, int size, const QStringList& plugins);
+
 }  // namespace morvane_kde
