@@ -194,8 +194,8 @@ TEST_F(Copying, AnIconTooLargeToSaveIsReportedNotCopied) {
     EXPECT_EQ(set.MessageBoxes()[0].text.rfind(iconfile::EIconTooLarge().what(), 0), 0u) << set.MessageBoxes()[0].text;
 }
 
-// A right-click does what a left press does (Part 1.4 ignores the button), then opens the menu
-// of the icon under the pointer.
+// A right-click does what a left press does (the pick takes no account of the button), then
+// opens the menu of the icon under the pointer.
 TEST_F(Copying, ARightClickPicksAsAPressDoesThenShowsTheIconsMenu) {
     struct State {
         int32_t selected;
