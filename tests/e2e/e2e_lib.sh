@@ -324,3 +324,39 @@ PY
   note_step "AT-SPI bus at $address"
   export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1
 }
+
+# Our own addition: Alt+Enter on the board with the focus opens the window of the framed icon's
+# images; it is found, focused and shot, and its window id left in images_window.
+images_title="Morvane.exe　アイコンの画像"
+open_images_window() {
+  xdotool key alt+Return
+  wait_until 15 find_window "$images_title" "アイコンの画像" || fail "Alt+Enter on the board opened no images window"
+  images_window="$found"
+  timeout 10 xdotool windowfocus --sync "$images_window" || fail "cannot focus the images window"
+  wait_until 10 dialog_has_focus "$images_window" || fail "the images window did not take the keyboard focus"
+  sleep 0.3
+  shot "images-window"
+}
+
+# A home and a configuration folder of the run's own (its private folder's), so that nothing of
+# the machine's user is read or written.
+private_home() {
+  export HOME="$private_dir/home"
+  export XDG_CONFIG_HOME="$HOME/.config"
+  mkdir -m 0700 "$HOME" "$XDG_CONFIG_HOME"
+}
+
+# What the command line ($program) writes for icon INDEX of FILE in each KIND, in
+# $expected/KIND/ ($out/expected).
+#   extract_expected FILE INDEX KIND...
+extract_expected() {
+  local file="$1" index="$2" kind
+  shift 2
+  expected="$out/expected"
+  rm -rf "$expected"
+  for kind in "$@"; do
+    mkdir -p "$expected/$kind"
+    "$program" --extract --format "$kind" --index "$index" --output "$expected/$kind" "$file" >/dev/null ||
+      fail "morvane --extract --format $kind wrote nothing"
+  done
+}

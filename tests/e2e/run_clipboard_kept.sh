@@ -29,18 +29,9 @@ python=/usr/bin/python3
 "$python" -c 'import Xlib.display' 2>/dev/null || skip "python3 has no X library (package python3-xlib)"
 
 start_xvfb
-export HOME="$private_dir/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -m 0700 "$HOME" "$XDG_CONFIG_HOME"
+private_home
 dll="$fixtures/pe32/icons99.dll"
-# What the command line writes for icon 7, in each kind.
-expected="$out/expected"
-rm -rf "$expected"
-for kind in ico png; do
-  mkdir -p "$expected/$kind"
-  "$program" --extract --format "$kind" --index 7 --output "$expected/$kind" "$dll" >/dev/null ||
-    fail "morvane --extract --format $kind wrote nothing"
-done
+extract_expected "$dll" 7 ico png
 want_ico="$expected/ico/icon007.ico"
 want_png="$expected/png/icon007.png"
 for f in "$want_ico" "$want_png"; do [ -s "$f" ] || fail "no $f"; done

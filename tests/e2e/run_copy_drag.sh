@@ -27,19 +27,9 @@ prepare_artefacts
 require_tools Xvfb xdotool xdpyinfo import convert cmp xclip pcmanfm dbus-run-session
 
 start_xvfb
-export HOME="$private_dir/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -m 0700 "$HOME" "$XDG_CONFIG_HOME"
+private_home
 dll="$fixtures/pe32/icons99.dll"
-# What the command line writes for icon 7, in each kind.
-expected="$out/expected"
-rm -rf "$expected"
-mkdir -p "$expected"
-for kind in ico16 ico png; do
-  mkdir -p "$expected/$kind"
-  "$program" --extract --format "$kind" --index 7 --output "$expected/$kind" "$dll" >/dev/null ||
-    fail "morvane --extract --format $kind wrote nothing"
-done
+extract_expected "$dll" 7 ico16 ico png
 want_ico16="$expected/ico16/icon007.ico"
 want_ico="$expected/ico/icon007.ico"
 want_png="$expected/png/icon007.png"

@@ -135,17 +135,10 @@ grep -qi "/level1/level2/level3/deep.dll')" "$out/status-bar.txt" ||
   { cat "$out/status-bar.txt"; fail "the status bar (above) does not hold the deep file's path"; }
 
 # 4. Tab to the board, Alt+Enter on its framed icon 1: the images window.
-images_title="Morvane.exe　アイコンの画像"
 xdotool key --delay 80 Tab
 sleep 0.3
 shot "board-focused"
-xdotool key alt+Return
-wait_until 15 find_window "$images_title" "アイコンの画像" || fail "Alt+Enter on the board opened no images window"
-images_window="$found"
-timeout 10 xdotool windowfocus --sync "$images_window" || fail "cannot focus the images window"
-wait_until 10 dialog_has_focus "$images_window" || fail "the images window did not take the keyboard focus"
-sleep 0.3
-shot "images-window"
+open_images_window
 
 xdotool key --delay 100 Right Home
 # The keys may still be on their way on a loaded machine: the tree is read until it holds.

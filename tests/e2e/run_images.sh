@@ -35,19 +35,12 @@ xdotool mousemove 1000 700
 # Icon 1, a lime disc at the centre of the first slot: the file is on show.
 expect_screen "started" "40,130=00FF00"
 
-images_title="Morvane.exe　アイコンの画像"
 # 1. Tab to the board and Alt+Enter on its framed icon.
 focus_main
 xdotool key --delay 80 Tab Tab
 sleep 0.3
 shot "board-focused"
-xdotool key alt+Return
-wait_until 15 find_window "$images_title" "アイコンの画像" || fail "Alt+Enter on the board opened no images window"
-images_window="$found"
-timeout 10 xdotool windowfocus --sync "$images_window" || fail "cannot focus the images window"
-wait_until 10 dialog_has_focus "$images_window" || fail "the images window did not take the keyboard focus"
-sleep 0.3
-shot "images-window"
+open_images_window
 
 # 2. The first image chosen by the keys; the tree through AT-SPI.
 xdotool key --delay 100 Right Home

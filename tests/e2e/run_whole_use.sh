@@ -37,9 +37,7 @@ require_tools Xvfb xdotool xdpyinfo import convert od cmp
 
 start_xvfb
 # A home and a configuration folder of the run's own, empty, in the private folder.
-export HOME="$private_dir/home"
-export XDG_CONFIG_HOME="$HOME/.config"
-mkdir -m 0700 "$HOME" "$XDG_CONFIG_HOME"
+private_home
 start_program "$program"
 
 # Client-area points of the board. Slot k's icon covers x 24 + 48 (k mod 10) .. + 31 and
