@@ -12,8 +12,13 @@
 // This header holds the exchange only, without the thumbnail library's headers, so that the
 // plugin (built on Qt 5, apart from the rest) shares it as it is.
 #pragma once
+#include <sys/socket.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace thumbnail::serve {
 
@@ -34,6 +39,30 @@ constexpr size_t kChunk = 64 * 1024;
 // thumbnail.h's kMaxDrawn and kMaxSize).
 constexpr uint32_t kMaxSide = 1024;
 constexpr uint32_t kMaxAsked = 4096;
+
+// Sends the request for a thumbnail of at most `size` of the file open as `file` on `socket`,
+// with `flags` for sendmsg (and MSG_NOSIGNAL, whatever they are); what sendmsg gave, a call cut
+// short by a signal made again.
+inline ssize_t SendRequest(int socket, int file, uint32_t size, int flags) {
+    Request request{size};
+    iovec part{&request, sizeof request};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* rights = CMSG_FIRSTHDR(&message);
+    rights->cmsg_level = SOL_SOCKET;
+    rights->cmsg_type = SCM_RIGHTS;
+    rights->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(rights), &file, sizeof file);
+    ssize_t sent;
+    do {
+        sent = sendmsg(socket, &message, flags | MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent;
+}
 
 // Serves the requests that come on `socket` until the other end is closed (0), or the socket
 // fails (1). Call it confined.

@@ -184,24 +184,8 @@ ThumbnailServer::Answer ThumbnailServer::Ask(int file, int size, QImage* image) 
     struct pollfd idle = {socket_, POLLIN, 0};
     if (poll(&idle, 1, 0) != 0) return Answer::kUndelivered;
 
-    const thumbnail::serve::Request request{static_cast<uint32_t>(size)};
-    iovec part{const_cast<thumbnail::serve::Request*>(&request), sizeof request};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* rights = CMSG_FIRSTHDR(&message);
-    rights->cmsg_level = SOL_SOCKET;
-    rights->cmsg_type = SCM_RIGHTS;
-    rights->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(rights), &file, sizeof file);
-    ssize_t sent;
-    do {
-        sent = sendmsg(socket_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
-    } while (sent < 0 && errno == EINTR);
-    if (sent != static_cast<ssize_t>(sizeof request)) return Answer::kUndelivered;
+    const ssize_t sent = thumbnail::serve::SendRequest(socket_, file, static_cast<uint32_t>(size), MSG_DONTWAIT);
+    if (sent != static_cast<ssize_t>(sizeof(thumbnail::serve::Request))) return Answer::kUndelivered;
 
     QElapsedTimer timer;
     timer.start();

@@ -376,20 +376,8 @@ TEST_F(ConfineTest, ConfinedServerDrawsFromTheDescriptorsItIsHanded) {
 
             const int fd = open(input.c_str(), O_RDONLY | O_CLOEXEC);
             ASSERT_GE(fd, 0);
-            const thumbnail::serve::Request request{size};
-            iovec part{const_cast<thumbnail::serve::Request*>(&request), sizeof request};
-            alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-            msghdr message{};
-            message.msg_iov = &part;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            cmsghdr* rights = CMSG_FIRSTHDR(&message);
-            rights->cmsg_level = SOL_SOCKET;
-            rights->cmsg_type = SCM_RIGHTS;
-            rights->cmsg_len = CMSG_LEN(sizeof(int));
-            std::memcpy(CMSG_DATA(rights), &fd, sizeof fd);
-            ASSERT_EQ(sendmsg(pair[0], &message, 0), static_cast<ssize_t>(sizeof request));
+            ASSERT_EQ(thumbnail::serve::SendRequest(pair[0], fd, size, 0),
+                      static_cast<ssize_t>(sizeof(thumbnail::serve::Request)));
             close(fd);
 
             thumbnail::serve::Reply reply{};
